@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
+
+namespace perch {
+
+class Renderer;
+class Scene;
+
+// Owns the running scene and the frame loop. tick(dt) delivers queued input, advances timers
+// and actions, then draws.
+class Stage {
+public:
+    static Stage& current();
+
+    void runWithScene(const std::shared_ptr<Scene>& scene);
+    // Takes effect at once: the old scene leaves, is cleaned up and released with all it holds
+    // (a callback of the old scene that is running now finishes first).
+    void replaceScene(const std::shared_ptr<Scene>& scene);
+    Scene* getRunningScene() const { return running_.get(); }
+    std::shared_ptr<Scene> getRunningSceneShared() const { return running_; }
+
+    void tick(float dt);
+    // Frame loop stopped: no input, timer or action advances and nothing is drawn.
+    void stopAnimation() { paused_ = true; }
+    void startAnimation() { paused_ = false; }
+    bool isAnimating() const { return !paused_; }
+    // Ends the application: the frame loop stops for good and the owner shuts down.
+    void end();
+    bool hasEnded() const { return ended_; }
+    void setEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
+
+    // Frame = window in pixels; design size = what scenes are laid out in.
+    void setFrameSize(const Size& s) { frameSize_ = s; }
+    const Size& getFrameSize() const { return frameSize_; }
+    void setDesignResolution(const Size& s) { designSize_ = s; }
+    // The design size once set, else the frame size.
+    Size getWinSize() const;
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double getAnimationInterval() const { return interval_; }
+    void setDisplayStats(bool on) { stats_ = on; }
+    bool isDisplayStats() const { return stats_; }
+
+    void setRenderer(Renderer* r) { renderer_ = r; }
+    Renderer* getRenderer() const { return renderer_; }
+    void draw();
+
+    Scheduler& scheduler() { return scheduler_; }
+    EventDispatcher& events() { return events_; }
+
+    // Game time: seconds advanced by tick while animating, and frames ticked.
+    double getTime() const { return time_; }
+    uint64_t getFrameCount() const { return frames_; }
+
+    // Drops the scene and all pending work; for tests and shutdown.
+    void reset();
+
+private:
+    std::shared_ptr<Scene> running_;
+    Scheduler scheduler_;
+    EventDispatcher events_;
+    Renderer* renderer_ = nullptr;
+    Size frameSize_{640, 960};
+    Size designSize_;
+    double interval_ = 1.0 / 60.0;
+    double time_ = 0;
+    uint64_t frames_ = 0;
+    bool paused_ = false;
+    bool ended_ = false;
+    bool stats_ = false;
+    std::function<void()> onEnd_;
+};
+
+}  // namespace perch

@@ -1,0 +1,23 @@
+#include "engine/render/Renderer.h"
+
+#include <cmath>
+
+namespace perch {
+
+void Renderer::drawQuad(const Texture* texture, const DrawState& state, const Rect& local,
+                        const Rect& uv, BlendMode blend) {
+    const auto alpha = static_cast<uint8_t>(std::lround(state.opacity * 255.0f));
+    const Color4B c{state.color.r, state.color.g, state.color.b, alpha};
+    const Affine& m = state.transform;
+    // Texture v runs downwards, design y upwards.
+    Vertex v[4] = {
+        {m.apply({local.minX(), local.minY()}), c, {uv.minX(), uv.maxY()}},
+        {m.apply({local.maxX(), local.minY()}), c, {uv.maxX(), uv.maxY()}},
+        {m.apply({local.maxX(), local.maxY()}), c, {uv.maxX(), uv.minY()}},
+        {m.apply({local.minX(), local.maxY()}), c, {uv.minX(), uv.minY()}},
+    };
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    drawTriangles(texture, v, 4, kIndices, 6, blend);
+}
+
+}  // namespace perch

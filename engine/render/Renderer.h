@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Node.h"
+
+namespace perch {
+
+class Texture;
+
+enum class BlendMode { Alpha, Additive, PremultipliedAlpha, None };
+
+struct Vertex {
+    Vec2 position;  // design space
+    Color4B color;
+    Vec2 uv;        // 0..1
+};
+
+// What nodes draw through. The SDL renderer implements it; tests may count calls.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void beginFrame() = 0;
+    virtual void endFrame() = 0;
+    // Triangles in design space; texture null = flat colour.
+    virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
+                               const int* indices, int indexCount, BlendMode blend) = 0;
+
+    // A rectangle in node space (uv in texture fractions), transformed, tinted and faded by state.
+    void drawQuad(const Texture* texture, const DrawState& state, const Rect& local,
+                  const Rect& uv, BlendMode blend = BlendMode::Alpha);
+};
+
+}  // namespace perch

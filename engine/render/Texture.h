@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct SDL_Surface;
+
+namespace perch {
+
+// A decoded image (RGBA) and, once a renderer has drawn it, that renderer's own copy.
+class Texture {
+public:
+    Texture(std::string key, SDL_Surface* rgbaSurface);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& key() const { return key_; }
+    SDL_Surface* surface() const { return surface_; }
+
+    // The renderer's handle, released with the texture or when the renderer goes away.
+    std::shared_ptr<void> native;
+    // Bumped when the pixels change, so a renderer knows to upload them again.
+    unsigned version = 0;
+
+private:
+    std::string key_;
+    SDL_Surface* surface_;
+    int width_;
+    int height_;
+};
+
+// Textures by resolved file path, decoded once and shared.
+class TextureCache {
+public:
+    static TextureCache& instance();
+    // Null (and one log line per path) when the file is missing or not an image.
+    std::shared_ptr<Texture> get(const std::string& path);
+    // Takes ownership of the surface (converted to RGBA).
+    static std::shared_ptr<Texture> fromSurface(const std::string& key, SDL_Surface* surface);
+    void clear();
+    // Drops every renderer handle; called by a renderer that is shutting down.
+    void releaseNative();
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<Texture>> textures_;
+    std::unordered_map<std::string, bool> reportedMissing_;
+};
+
+}  // namespace perch
