@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+
+namespace testing_support {
+
+// A fresh stage with a running 640 x 960 scene; time moves only through advance()/frames().
+class StageFixture : public ::testing::Test {
+protected:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Whole frames of 1/60 s until at least `seconds` have passed.
+    void advance(double seconds);
+    void frames(int n);
+
+    perch::Stage& stage() { return perch::Stage::current(); }
+    std::shared_ptr<perch::Scene> scene;
+};
+
+}  // namespace testing_support
