@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Node.h"
+
+namespace perch {
+
+class Texture;
+
+enum class TextHAlign { Left, Center, Right };
+enum class TextVAlign { Top, Center, Bottom };
+
+// UTF-8 text in a TTF font. Its content size is the rendered text, or the area when one is set
+// (text then wraps inside it and is aligned within it). A font that cannot be loaded leaves an
+// empty label and one log line.
+class Label : public Node {
+public:
+    static std::shared_ptr<Label> create(const std::string& text, const std::string& fontFile,
+                                         float fontSize);
+    Label();
+    ~Label() override;
+    bool init() override { return true; }
+
+    void setString(const std::string& utf8);
+    const std::string& getString() const { return text_; }
+    void setFontFile(const std::string& fontFile);
+    const std::string& getFontFile() const { return fontFile_; }
+    void setFontSize(float size);
+    float getFontSize() const { return fontSize_; }
+    void setTextColor(const Color4B& c);
+    const Color4B& getTextColor() const { return textColor_; }
+    void enableOutline(const Color4B& c, int width);
+    void disableOutline();
+    bool hasOutline() const { return outlineWidth_ > 0; }
+    const Color4B& getOutlineColor() const { return outlineColor_; }
+    int getOutlineWidth() const { return outlineWidth_; }
+    void setAlignment(TextHAlign h, TextVAlign v);
+    TextHAlign getHAlign() const { return hAlign_; }
+    TextVAlign getVAlign() const { return vAlign_; }
+    // Zero = size to the text.
+    void setDimensions(const Size& area);
+    const Size& getDimensions() const { return area_; }
+
+    void draw(Renderer& renderer, const DrawState& state) override;
+
+private:
+    void markDirty();
+    void rebuild();
+
+    std::string text_;
+    std::string fontFile_;
+    float fontSize_ = 24;
+    Color4B textColor_{255, 255, 255, 255};
+    Color4B outlineColor_{0, 0, 0, 255};
+    int outlineWidth_ = 0;
+    TextHAlign hAlign_ = TextHAlign::Left;
+    TextVAlign vAlign_ = TextVAlign::Top;
+    Size area_;
+    bool dirty_ = true;
+    std::shared_ptr<Texture> texture_;
+};
+
+// Text drawn from a strip image of equal cells (digits and a few signs): the cell of a
+// character c is (c - firstChar).
+class AtlasLabel : public Node {
+public:
+    static std::shared_ptr<AtlasLabel> create(const std::string& text, const std::string& stripImage,
+                                              int itemWidth, int itemHeight, char firstChar);
+    AtlasLabel();
+    bool init() override { return true; }
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    const std::string& getStripImage() const { return image_; }
+    int getItemWidth() const { return itemWidth_; }
+    int getItemHeight() const { return itemHeight_; }
+    char getFirstChar() const { return firstChar_; }
+
+    void draw(Renderer& renderer, const DrawState& state) override;
+
+private:
+    std::string text_;
+    std::string image_;
+    int itemWidth_ = 0;
+    int itemHeight_ = 0;
+    char firstChar_ = '0';
+    std::shared_ptr<Texture> texture_;
+};
+
+}  // namespace perch
