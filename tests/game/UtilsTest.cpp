@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "app/ScreenMetrics.h"
+#include "engine/core/Node.h"
+#include "engine/core/Stage.h"
+#include "engine/platform/WallClock.h"
+#include "util/GTools.h"
+#include "util/Singleton.h"
+#include "util/SupUtils.h"
+
+using sup::SupUtils;
+
+TEST(GToolsRandom, CountIsTheNumberOfValues) {
+    std::srand(7);
+    struct Case {
+        int min, count;
+        std::set<int> expected;
+    };
+    const Case cases[] = {{1, 3, {1, 2, 3}}, {0, 3, {0, 1, 2}}, {2, 4, {2, 3, 4, 5}}, {5, 1, {5}}};
+    for (const auto& c : cases) {
+        std::set<int> seen;
+        for (int i = 0; i < 2000; ++i) {
+            seen.insert(GTools::getInstance()->random(c.min, c.count));
+        }
+        EXPECT_EQ(seen, c.expected) << "random(" << c.min << ", " << c.count << ")";
+    }
+}
+
+TEST(GToolsRandom, FollowsTheSeededSequence) {
+    std::srand(42);
+    const int a = 3 + std::rand() % 7;
+    std::srand(42);
+    EXPECT_EQ(GTools::getInstance()->random(3, 7), a);
+}
+
+TEST(GToolsTime, IntToTimeDropsHours) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "0:00"}, {9, "0:09"}, {10, "0:10"}, {59, "0:59"}, {60, "1:00"},
+        {3599, "59:59"}, {3600, "0:00"}, {3725, "2:05"}};
+    for (const auto& [s, text] : cases) {
+        EXPECT_EQ(GTools::getInstance()->intToTime(s), text) << s;
+    }
+}
+
+TEST(GToolsTime, MachineTimeFollowsTheEngineClock) {
+    perch::WallClock::setFixed(1'700'000'000);
+    EXPECT_EQ(GTools::getInstance()->currentMachineTime(), 1'700'000'000);
+    perch::WallClock::advance(90);
+    EXPECT_EQ(GTools::getInstance()->currentMachineTime(), 1'700'000'090);
+    perch::WallClock::reset();
+}
+
+TEST(SupUtilsSplit, PiecesBetweenBraces) {
+    using V = std::vector<std::string>;
+    const std::tuple<const char*, const char*, V> cases[] = {
+        {"{3,5,8}", ",", V{"3", "5", "8"}},
+        {"{3,,8}", ",", V{"3", "", "8"}},
+        {"{3,5,}", ",", V{"3", "5", ""}},
+        {"1,2,3", ",", V{}},
+        {"{}", ",", V{}},
+        {"{7", ",", V{"7"}},
+        {"{1::2::3}tail", "::", V{"1", "2", "3"}},
+        {"{9}", ",", V{"9"}},
+    };
+    for (const auto& [text, sep, expected] : cases) {
+        EXPECT_EQ(SupUtils::SplitString(text, sep), expected) << text;
+    }
+}
+
+TEST(SupUtilsSplit, AtMost127CharactersAreRead) {
+    std::string text = "{" + std::string(200, '1') + "}";
+    auto pieces = SupUtils::SplitString(text, ",");
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].size(), 127u);
+}
+
+TEST(SupUtilsSplit, ToIntReadsNonNumbersAsZero) {
+    EXPECT_EQ(SupUtils::SplitStringToInt("{4,x,6}", ","), (std::vector<int>{4, 0, 6}));
+    EXPECT_EQ(SupUtils::SplitStringToInt("{10, 20,-3}", ","), (std::vector<int>{10, 20, -3}));
+    EXPECT_TRUE(SupUtils::SplitStringToInt("4,6", ",").empty());
+}
+
+class AutoLayout : public ::testing::Test {
+protected:
+    void TearDown() override {
+        perch::Stage::current().setDesignResolution({640, 960});
+        GAME_SCALE_X = GAME_SCALE_Y = 1.0f;
+    }
+    void window(float w, float h) {
+        perch::Stage::current().setDesignResolution({w, h});
+        GAME_SCALE_X = w / 640.0f;
+        GAME_SCALE_Y = h / 960.0f;
+    }
+};
+
+TEST_F(AutoLayout, Codes) {
+    struct Case {
+        float w, h;
+        int code;
+        perch::Vec2 expected;
+    };
+    const Case cases[] = {
+        {640, 960, 5, {320, 480}},  {720, 960, 4, {680, 100}}, {640, 1280, 1, {600, 420}},
+        {720, 960, 2, {600, 100}},  {720, 960, 3, {600, 100}}, {720, 960, 6, {360, 100}},
+        {640, 1280, 7, {600, 640}}, {640, 1280, 8, {320, 420}}, {720, 960, 9, {360, 100}},
+        {720, 960, 10, {600, 480}}, {720, 960, 11, {680, 480}}, {720, 1280, 15, {675, 133.333f}},
+        {720, 960, 99, {600, 100}},
+    };
+    for (const auto& c : cases) {
+        window(c.w, c.h);
+        auto node = perch::Node::create();
+        node->setPosition(600, 100);
+        GTools::getInstance()->autoLayoutNode(node.get(), c.code, 0);
+        EXPECT_NEAR(node->getPositionX(), c.expected.x, 1e-3) << "code " << c.code;
+        EXPECT_NEAR(node->getPositionY(), c.expected.y, 1e-3) << "code " << c.code;
+    }
+}
+
+TEST_F(AutoLayout, ScaleAndSizeCodesAndListEnd) {
+    window(960, 960);  // scale 1.5 x 1
+    auto node = perch::Node::create();
+    node->setContentSize({10, 20});
+    node->setPosition(100, 100);
+    GTools::getInstance()->autoLayoutNode(node.get(), 12, 16, 13, 0, 5);
+    EXPECT_FLOAT_EQ(node->getScaleX(), 2.25f);
+    EXPECT_FLOAT_EQ(node->getScaleY(), 1.0f);
+    EXPECT_EQ(node->getContentSize(), perch::Size(15, 20));
+    EXPECT_EQ(node->getPosition(), perch::Vec2(100, 100)) << "codes after 0 are not applied";
+    GTools::getInstance()->autoLayoutNode(node.get(), 14, -1, 5);
+    EXPECT_FLOAT_EQ(node->getScaleY(), 1.0f);
+    EXPECT_EQ(node->getPosition(), perch::Vec2(100, 100));
+}
+
+TEST(GToolsWorld, PointAndRectGoThroughTheParent) {
+    auto parent = perch::Node::create();
+    parent->setPosition(100, 50);
+    parent->setScale(2.0f);
+    auto child = perch::Node::create();
+    child->setPosition(10, 10);
+    child->setContentSize({30, 40});
+    parent->addChild(child);
+    EXPECT_EQ(GTools::getInstance()->toWorldPoint(child.get()), perch::Vec2(120, 70));
+    const perch::Rect r = GTools::getInstance()->toWorldRect(child.get());
+    EXPECT_EQ(r.origin, perch::Vec2(120, 70));
+    EXPECT_EQ(r.size, perch::Size(30, 40)) << "the size is not converted";
+    EXPECT_EQ(GTools::getInstance()->toWorldPoint(parent.get()), perch::Vec2(100, 50));
+}
+
+namespace {
+struct Counted : sup::Singleton<Counted> {
+    static inline int made = 0;
+    Counted() { ++made; }
+};
+}  // namespace
+
+TEST(Singletons, CreatedOnFirstUseAndShared) {
+    EXPECT_EQ(Counted::made, 0);
+    Counted* a = Counted::getInstance();
+    EXPECT_EQ(Counted::made, 1);
+    EXPECT_EQ(Counted::getInstance(), a);
+    EXPECT_EQ(Counted::made, 1);
+    EXPECT_EQ(GTools::getInstance(), GTools::getInstance());
+}
