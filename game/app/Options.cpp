@@ -1,0 +1,140 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
+    if (s.empty()) {
+        return false;
+    }
+    long long v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size() || v < lo || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+const char* usageText() {
+    return "usage: bramble [options]\n"
+           "  --size WxH        window size in pixels (default: the largest 2:3 window that fits)\n"
+           "  --data-dir DIR    where saved settings live (default: $XDG_DATA_HOME/bramble)\n"
+           "  --lang en|zh      user-interface language (default: from the locale)\n"
+           "  --seed N          seed the game's random numbers with N instead of the time\n"
+           "  --mute            no music or effects\n"
+           "  --headless        no window: offscreen rendering, silent audio, virtual clock\n"
+           "  --script FILE|-   run automation console commands from FILE or standard input\n"
+           "  --autoplay N      play N games headless with the built-in bot\n"
+           "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
+           "  --help            this text\n";
+}
+
+OptionsResult parseOptions(int argc, const char* const* argv) {
+    OptionsResult r;
+    Options& o = r.options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        auto needValue = [&](std::string& out) {
+            if (inlineValue) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                r.error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto flag = [&] {
+            if (inlineValue) {
+                r.error = arg + " takes no value";
+                return false;
+            }
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            if (!flag()) return r;
+            o.help = true;
+        } else if (arg == "--mute") {
+            if (!flag()) return r;
+            o.mute = true;
+        } else if (arg == "--headless") {
+            if (!flag()) return r;
+            o.headless = true;
+        } else if (arg == "--size") {
+            if (!needValue(v)) return r;
+            auto x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos ||
+                !parseInt(std::string_view(v).substr(0, x), 1, 16384, w) ||
+                !parseInt(std::string_view(v).substr(x + 1), 1, 16384, h)) {
+                r.error = "--size wants WxH in pixels (1 to 16384 each), got '" + v + "'";
+                return r;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (arg == "--data-dir") {
+            if (!needValue(v)) return r;
+            if (v.empty()) {
+                r.error = "--data-dir wants a folder";
+                return r;
+            }
+            o.dataDir = v;
+        } else if (arg == "--lang") {
+            if (!needValue(v)) return r;
+            if (v != "en" && v != "zh") {
+                r.error = "--lang wants en or zh, got '" + v + "'";
+                return r;
+            }
+            o.lang = v;
+        } else if (arg == "--seed") {
+            if (!needValue(v)) return r;
+            long long s = 0;
+            if (!parseInt(v, 0, 4294967295LL, s)) {
+                r.error = "--seed wants a whole number from 0 to 4294967295, got '" + v + "'";
+                return r;
+            }
+            o.seed = static_cast<uint32_t>(s);
+        } else if (arg == "--script") {
+            if (!needValue(v)) return r;
+            if (v.empty()) {
+                r.error = "--script wants a file or -";
+                return r;
+            }
+            o.script = v;
+        } else if (arg == "--autoplay") {
+            if (!needValue(v)) return r;
+            long long n = 0;
+            if (!parseInt(v, 1, 1000000, n)) {
+                r.error = "--autoplay wants a number of games from 1 to 1000000, got '" + v + "'";
+                return r;
+            }
+            o.autoplay = static_cast<int>(n);
+        } else if (arg == "--screenshot") {
+            if (!needValue(v)) return r;
+            if (v.empty()) {
+                r.error = "--screenshot wants a file";
+                return r;
+            }
+            o.screenshot = v;
+        } else {
+            r.error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
+            return r;
+        }
+    }
+    return r;
+}

@@ -1,0 +1,6 @@
+#include "automation/AutomationState.h"
+
+AutomationState& AutomationState::get() {
+    static AutomationState state;
+    return state;
+}
