@@ -131,6 +131,10 @@ bool TileMapNode::build(std::string& error) {
             error = "tileset '" + ts.name + "': cannot load image " + ts.imagePath;
             return nullptr;
         }
+        if (ts.columns <= 0) {
+            error = "tileset '" + ts.name + "' has no columns";
+            return nullptr;
+        }
         // The file may differ from what the tileset says; no tile may reach past the image.
         const int64_t rows = (static_cast<int64_t>(ts.tileCount) + ts.columns - 1) / ts.columns;
         const int64_t needW =

@@ -56,7 +56,8 @@ public:
     // Null, and one log line, when the file cannot be found, read or drawn.
     static std::shared_ptr<TileMapNode> create(const std::string& tmxPath);
     bool init() override { return true; }
-    // For subclasses: loads the map (path resolved through FileUtils) and builds the layers.
+    // For subclasses, once per node: loads the map (path resolved through FileUtils) and
+    // builds the layers.
     bool initWithTmxFile(const std::string& tmxPath);
 
     Size getMapSize() const;   // cells
