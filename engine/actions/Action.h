@@ -19,7 +19,8 @@ public:
     // Advances by dt seconds of game time.
     virtual void step(float dt) = 0;
     virtual bool isDone() const = 0;
-    // Called once when the action leaves its node, finished or not.
+    // Called once when the action leaves its node, finished or not; also from the node's
+    // destructor, so an override must not use the target.
     virtual void stop() { target_ = nullptr; }
     virtual std::shared_ptr<Action> clone() const = 0;
 

@@ -66,7 +66,9 @@ public:
     void advanceTo(double time) override;
     void update(float t) override { run(static_cast<double>(t) * duration_); }
     void stop() override;
-    ActionPtr clone() const override { return create(inner_->cloneFinite(), times_); }
+    ActionPtr clone() const override {
+        return create(inner_ ? inner_->cloneFinite() : nullptr, times_);
+    }
 
 private:
     void run(double time);
@@ -87,7 +89,7 @@ public:
     void step(float dt) override;
     bool isDone() const override { return false; }
     void stop() override;
-    ActionPtr clone() const override { return create(inner_->cloneFinite()); }
+    ActionPtr clone() const override { return create(inner_ ? inner_->cloneFinite() : nullptr); }
 
 private:
     FiniteActionPtr inner_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/actions/Action.h"
@@ -14,25 +15,42 @@ namespace perch {
 Node::Node() = default;
 
 Node::~Node() {
+    // Someone may still hold one of our actions; it must not keep pointing at us.
+    for (auto& r : actions_) {
+        if (!r.removed) {
+            r.removed = true;
+            r.action->stop();
+        }
+    }
     for (auto& c : children_) {
         c->parent_ = nullptr;
     }
 }
 
-std::shared_ptr<Node> Node::create() { return createInit<Node>(); }
+std::shared_ptr<Node> Node::create() {
+    return createInit<Node>();
+}
 
 // --- hierarchy -------------------------------------------------------------------------------
 
-void Node::addChild(const std::shared_ptr<Node>& child) { addChild(child, child ? child->localZ_ : 0); }
+void Node::addChild(const std::shared_ptr<Node>& child) {
+    addChild(child, child ? child->localZ_ : 0);
+}
 
 void Node::addChild(const std::shared_ptr<Node>& child, int localZ) {
     if (!child) {
         log("addChild: null child ignored");
         return;
     }
-    if (child->parent_ != nullptr || child.get() == this) {
+    if (child->parent_ != nullptr) {
         log("addChild: node '%s' already has a parent", child->name_.c_str());
         return;
+    }
+    for (const Node* n = this; n != nullptr; n = n->parent_) {
+        if (n == child.get()) {
+            log("addChild: node '%s' would contain itself", child->name_.c_str());
+            return;
+        }
     }
     child->localZ_ = localZ;
     insertChild(child);
@@ -103,8 +121,10 @@ void Node::removeChild(Node* child, bool cleanup) {
     if (it == children_.end()) {
         return;
     }
-    // Keeps the child alive until it has fully left, even if the caller held the last reference.
+    // Keeps the child alive until it has fully left, even if the caller held the last reference,
+    // and this node too, in case the child's exit code removes it from its own parent.
     std::shared_ptr<Node> keep = *it;
+    std::shared_ptr<Object> keepSelf = weak_from_this().lock();
     if (keep->running_) {
         keep->onExit();
     }
@@ -125,6 +145,7 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildren(bool cleanup) {
+    std::shared_ptr<Object> keepSelf = weak_from_this().lock();
     auto old = std::move(children_);
     children_.clear();
     for (auto& c : old) {
@@ -178,7 +199,9 @@ Scene* Node::getScene() {
 
 // --- geometry --------------------------------------------------------------------------------
 
-void Node::setPosition(const Vec2& p) { position_ = p; }
+void Node::setPosition(const Vec2& p) {
+    position_ = p;
+}
 
 void Node::setContentSize(const Size& s) {
     if (s == contentSize_) {
@@ -239,23 +262,30 @@ bool Node::isVisibleInTree() const {
     return true;
 }
 
+namespace {
+
+// Component-wise product, rounded to nearest; drawing and getDisplayedColor share it so what
+// is reported is what is drawn.
+Color3B tint(const Color3B& parent, const Color3B& own) {
+    auto mul = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+    return {mul(parent.r, own.r), mul(parent.g, own.g), mul(parent.b, own.b)};
+}
+
+}  // namespace
+
+// Root first, in the same order as visit() multiplies.
+float Node::cascadedOpacity() const {
+    const float above = parent_ != nullptr ? parent_->cascadedOpacity() : 1.0f;
+    return above * (opacity_ / 255.0f);
+}
+
 uint8_t Node::getDisplayedOpacity() const {
-    float o = opacity_ / 255.0f;
-    for (const Node* p = parent_; p != nullptr; p = p->parent_) {
-        o *= p->opacity_ / 255.0f;
-    }
-    return static_cast<uint8_t>(std::lround(o * 255.0f));
+    return static_cast<uint8_t>(std::lround(cascadedOpacity() * 255.0f));
 }
 
 Color3B Node::getDisplayedColor() const {
-    float r = color_.r, g = color_.g, b = color_.b;
-    for (const Node* p = parent_; p != nullptr; p = p->parent_) {
-        r = r * p->color_.r / 255.0f;
-        g = g * p->color_.g / 255.0f;
-        b = b * p->color_.b / 255.0f;
-    }
-    return {static_cast<uint8_t>(std::lround(r)), static_cast<uint8_t>(std::lround(g)),
-            static_cast<uint8_t>(std::lround(b))};
+    return parent_ != nullptr ? tint(parent_->getDisplayedColor(), color_)
+                              : tint(Color3B::white(), color_);
 }
 
 // --- the running scene -----------------------------------------------------------------------
@@ -303,7 +333,11 @@ Action* Node::runAction(const std::shared_ptr<Action>& action) {
     if (!action) {
         return nullptr;
     }
-    actions_.push_back({action, false});
+    if (action->getTarget() != nullptr) {
+        log("runAction: the action is already running on a node");
+        return nullptr;
+    }
+    actions_.push_back({action, false, Stage::current().scheduler().firstFrameForNewWork()});
     action->startWithTarget(this);
     registerWithScheduler();
     return action.get();
@@ -358,10 +392,11 @@ size_t Node::getNumberOfRunningActions() const {
 
 void Node::stepActions(float dt) {
     ++steppingActions_;
-    // Actions started during this step begin on the next frame.
+    // Actions started during this frame begin on the next.
+    const uint64_t frame = Stage::current().scheduler().frame();
     const size_t n = actions_.size();
     for (size_t i = 0; i < n && i < actions_.size(); ++i) {
-        if (actions_[i].removed) {
+        if (actions_[i].removed || actions_[i].firstFrame > frame) {
             continue;
         }
         std::shared_ptr<Action> a = actions_[i].action;
@@ -378,7 +413,9 @@ void Node::stepActions(float dt) {
 
 // --- timers ----------------------------------------------------------------------------------
 
-void Node::schedule(TimerCallback cb, const std::string& key) { schedule(std::move(cb), 0, -1, 0, key); }
+void Node::schedule(TimerCallback cb, const std::string& key) {
+    schedule(std::move(cb), 0, -1, 0, key);
+}
 
 void Node::schedule(TimerCallback cb, float interval, const std::string& key) {
     schedule(std::move(cb), interval, -1, interval, key);
@@ -386,12 +423,17 @@ void Node::schedule(TimerCallback cb, float interval, const std::string& key) {
 
 void Node::schedule(TimerCallback cb, float interval, int repeat, float delay,
                     const std::string& key) {
+    if (!cb) {
+        log("schedule: empty callback for '%s' ignored", key.c_str());
+        return;
+    }
     Timer t;
     t.key = key;
     t.callback = std::move(cb);
     t.interval = interval < 0 ? 0 : interval;
     t.delay = delay < 0 ? 0 : delay;
-    t.repeatsLeft = repeat < 0 ? -1 : repeat + 1;
+    // The largest counts mean forever too (and would overflow the +1).
+    t.repeatsLeft = repeat < 0 || repeat >= std::numeric_limits<int>::max() - 1 ? -1 : repeat + 1;
     addTimer(std::move(t));
 }
 
@@ -411,6 +453,7 @@ void Node::addTimer(Timer t) {
     // Interval timers count from the delay; every-frame ones fire from the next frame on.
     t.elapsed = 0;
     t.delayDone = false;
+    t.firstFrame = Stage::current().scheduler().firstFrameForNewWork();
     timers_.push_back(std::move(t));
     registerWithScheduler();
 }
@@ -444,13 +487,16 @@ void Node::scheduleUpdate() {
     schedule([this](float dt) { update(dt); }, "perch.update");
 }
 
-void Node::unscheduleUpdate() { unschedule("perch.update"); }
+void Node::unscheduleUpdate() {
+    unschedule("perch.update");
+}
 
 void Node::stepTimers(float dt) {
     ++steppingTimers_;
+    const uint64_t frame = Stage::current().scheduler().frame();
     const size_t n = timers_.size();
     for (size_t i = 0; i < n && i < timers_.size(); ++i) {
-        if (timers_[i].removed) {
+        if (timers_[i].removed || timers_[i].firstFrame > frame) {
             continue;
         }
         timers_[i].elapsed += dt;
@@ -492,9 +538,7 @@ void Node::visit(Renderer& renderer, const DrawState& parent) {
     DrawState state;
     state.transform = parent.transform * nodeToParentTransform();
     state.opacity = parent.opacity * (opacity_ / 255.0f);
-    state.color = {static_cast<uint8_t>(parent.color.r * color_.r / 255),
-                   static_cast<uint8_t>(parent.color.g * color_.g / 255),
-                   static_cast<uint8_t>(parent.color.b * color_.b / 255)};
+    state.color = tint(parent.color, color_);
     size_t i = 0;
     // A copy: drawing code must not change the tree, but a child list may still be reordered.
     auto snapshot = children_;

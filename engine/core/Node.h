@@ -19,9 +19,9 @@ constexpr int kInvalidTag = -1;
 
 // Everything a frame passes down the tree while drawing.
 struct DrawState {
-    Affine transform;          // node space -> design space
-    float opacity = 1.0f;      // cascaded, 0..1
-    Color3B color;             // cascaded tint (component-wise product)
+    Affine transform;      // node space -> design space
+    float opacity = 1.0f;  // cascaded, 0..1
+    Color3B color;         // cascaded tint (component-wise product)
 };
 
 // A node of the scene graph. Parents own their children; children are kept sorted by local
@@ -179,14 +179,17 @@ private:
         int repeatsLeft = -1;  // -1 forever
         bool delayDone = true;
         bool removed = false;
+        uint64_t firstFrame = 0;  // the scheduler frame it may first advance in
     };
     struct RunningAction {
         std::shared_ptr<Action> action;
         bool removed = false;
+        uint64_t firstFrame = 0;
     };
 
     void registerWithScheduler();
     void addTimer(Timer t);
+    float cascadedOpacity() const;
 
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;

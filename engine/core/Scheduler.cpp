@@ -6,18 +6,23 @@
 
 namespace perch {
 
-void Scheduler::add(const std::shared_ptr<Node>& node) { nodes_.push_back(node); }
+void Scheduler::add(const std::shared_ptr<Node>& node) {
+    nodes_.push_back(node);
+}
 
 void Scheduler::tick(float dt) {
+    ++frame_;
     ticking_ = true;
-    // Nodes that join during this frame start on the next one.
+    // Nodes that join during this frame start on the next one. The list may also be cleared by
+    // a callback (a reset at shutdown), hence the bound on both sizes.
     const size_t n = nodes_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < nodes_.size(); ++i) {
+        // The lock keeps the node alive while its own callbacks remove or release it.
         if (auto node = nodes_[i].lock(); node && node->isRunning()) {
             node->stepTimers(dt);
         }
     }
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < nodes_.size(); ++i) {
         if (auto node = nodes_[i].lock(); node && node->isRunning()) {
             node->stepActions(dt);
         }

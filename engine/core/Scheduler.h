@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,16 @@ public:
     void clear();
     size_t size() const { return nodes_.size(); }
 
+    // Frames ticked so far; the one being ticked while inside tick().
+    uint64_t frame() const { return frame_; }
+    bool isTicking() const { return ticking_; }
+    // The first frame new work may advance in. Work started during a tick waits for the next
+    // one, whichever node reaches the scheduler first, so timings never depend on node order.
+    uint64_t firstFrameForNewWork() const { return ticking_ ? frame_ + 1 : frame_; }
+
 private:
     std::vector<std::weak_ptr<Node>> nodes_;
+    uint64_t frame_ = 0;
     bool ticking_ = false;
 };
 

@@ -17,7 +17,9 @@ Size Stage::getWinSize() const {
     return frameSize_;
 }
 
-void Stage::runWithScene(const std::shared_ptr<Scene>& scene) { replaceScene(scene); }
+void Stage::runWithScene(const std::shared_ptr<Scene>& scene) {
+    replaceScene(scene);
+}
 
 void Stage::replaceScene(const std::shared_ptr<Scene>& scene) {
     if (!scene || scene == running_) {
@@ -32,13 +34,37 @@ void Stage::replaceScene(const std::shared_ptr<Scene>& scene) {
     }
     running_ = scene;
     running_->onEnter();
-    // `old` is released here unless a callback of it is still on the stack.
+    if (old && callbackDepth_ > 0) {
+        retired_.push_back(std::move(old));
+    }
+    // Otherwise `old` is released here.
+}
+
+Stage::CallbackScope::CallbackScope() {
+    ++Stage::current().callbackDepth_;
+}
+
+Stage::CallbackScope::~CallbackScope() {
+    Stage& stage = Stage::current();
+    if (--stage.callbackDepth_ == 0) {
+        stage.releaseRetired();
+    }
+}
+
+void Stage::releaseRetired() {
+    // A scene's destructors could retire another; loop until none is left.
+    while (!retired_.empty()) {
+        auto dead = std::move(retired_);
+        retired_.clear();
+        dead.clear();
+    }
 }
 
 void Stage::tick(float dt) {
     if (paused_ || ended_) {
         return;
     }
+    CallbackScope scope;
     events_.processQueue();
     time_ += dt;
     ++frames_;
@@ -72,6 +98,9 @@ void Stage::reset() {
         old->cleanup();
     }
     old.reset();
+    if (callbackDepth_ == 0) {
+        releaseRetired();
+    }
     scheduler_.clear();
     events_.clear();
     paused_ = false;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Scheduler.h"
@@ -19,8 +20,9 @@ public:
     static Stage& current();
 
     void runWithScene(const std::shared_ptr<Scene>& scene);
-    // Takes effect at once: the old scene leaves, is cleaned up and released with all it holds
-    // (a callback of the old scene that is running now finishes first).
+    // Takes effect at once: the old scene leaves and is cleaned up (its actions and timers
+    // stop). It is released with all it holds as soon as no engine callback is running, so code
+    // of the old scene still on the stack keeps valid objects until it returns.
     void replaceScene(const std::shared_ptr<Scene>& scene);
     Scene* getRunningScene() const { return running_.get(); }
     std::shared_ptr<Scene> getRunningSceneShared() const { return running_; }
@@ -60,7 +62,21 @@ public:
     // Drops the scene and all pending work; for tests and shutdown.
     void reset();
 
+    // Held while engine callbacks run (a frame, event delivery, a notification): scenes
+    // replaced meanwhile are released when the outermost scope ends.
+    class CallbackScope {
+    public:
+        CallbackScope();
+        ~CallbackScope();
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+    };
+
 private:
+    void releaseRetired();
+
+    std::vector<std::shared_ptr<Scene>> retired_;
+    int callbackDepth_ = 0;
     std::shared_ptr<Scene> running_;
     Scheduler scheduler_;
     EventDispatcher events_;

@@ -6,21 +6,41 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
+#include "engine/platform/Log.h"
 
 namespace perch {
 
-void EventDispatcher::addListener(const std::shared_ptr<TouchListener>& l, Node* node) {
-    if (l && node != nullptr) {
-        touchListeners_.push_back(std::make_shared<Entry<TouchListener>>(
-            Entry<TouchListener>{l, node->self(), node, false}));
+namespace {
+
+// The node as a weak reference; empty when it is not owned by a shared_ptr yet (for instance
+// while its constructor runs), where shared_from_this would throw.
+std::weak_ptr<Node> ownerOf(Node* node) {
+    if (node == nullptr) {
+        return {};
     }
+    return std::static_pointer_cast<Node>(node->weak_from_this().lock());
+}
+
+}  // namespace
+
+void EventDispatcher::addListener(const std::shared_ptr<TouchListener>& l, Node* node) {
+    auto owner = ownerOf(node);
+    if (!l || owner.expired()) {
+        log("addListener: touch listener without a live node ignored");
+        return;
+    }
+    touchListeners_.push_back(
+        std::make_shared<Entry<TouchListener>>(Entry<TouchListener>{l, owner, node, false}));
 }
 
 void EventDispatcher::addListener(const std::shared_ptr<KeyListener>& l, Node* node) {
-    if (l && node != nullptr) {
-        keyListeners_.push_back(std::make_shared<Entry<KeyListener>>(
-            Entry<KeyListener>{l, node->self(), node, false}));
+    auto owner = ownerOf(node);
+    if (!l || owner.expired()) {
+        log("addListener: key listener without a live node ignored");
+        return;
     }
+    keyListeners_.push_back(
+        std::make_shared<Entry<KeyListener>>(Entry<KeyListener>{l, owner, node, false}));
 }
 
 void EventDispatcher::removeListener(const TouchListener* l) {
@@ -107,9 +127,8 @@ EventDispatcher::EntryList<L> EventDispatcher::ordered(const EntryList<L>& entri
     }
     // Topmost first; among listeners of one node, the latest added first.
     std::reverse(out.begin(), out.end());
-    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
-        return rank[a->raw] > rank[b->raw];
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const auto& a, const auto& b) { return rank[a->raw] > rank[b->raw]; });
     return out;
 }
 
@@ -143,6 +162,7 @@ void EventDispatcher::processQueue() {
 }
 
 void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 p) {
+    Stage::CallbackScope scope;
     ++dispatching_;
     if (phase == TouchPhase::Began) {
         if (active_) {
@@ -184,7 +204,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 p) {
         auto list = claimed_;
         for (auto& e : list) {
             auto node = e->node.lock();
-            if (e->removed || !node) {
+            // A claimant that has left the running scene or was switched off hears no more.
+            if (e->removed || !node || !node->isRunning() || !e->listener->isEnabled()) {
                 continue;
             }
             Event ev;
@@ -207,6 +228,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 p) {
 }
 
 void EventDispatcher::dispatchKey(bool pressed, int code) {
+    Stage::CallbackScope scope;
     ++dispatching_;
     auto list = ordered(keyListeners_);
     for (auto& e : list) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Stage.h"
+#include "engine/platform/Log.h"
+
 namespace perch {
 
 NotificationCenter& NotificationCenter::instance() {
@@ -10,6 +13,10 @@ NotificationCenter& NotificationCenter::instance() {
 }
 
 void NotificationCenter::addObserver(const void* target, const std::string& name, Callback cb) {
+    if (!cb) {
+        log("addObserver: empty callback for '%s' ignored", name.c_str());
+        return;
+    }
     // The same target observing the same name twice is one observation.
     for (const auto& o : observers_) {
         if (!o->removed && o->target == target && o->name == name) {
@@ -41,6 +48,8 @@ int NotificationCenter::removeAllObservers(const void* target) {
 }
 
 void NotificationCenter::postNotification(const std::string& name, Object* object) {
+    // An observer may replace the scene its own object belongs to.
+    Stage::CallbackScope scope;
     ++posting_;
     auto snapshot = observers_;
     for (auto& o : snapshot) {
@@ -54,9 +63,9 @@ void NotificationCenter::postNotification(const std::string& name, Object* objec
 }
 
 size_t NotificationCenter::observerCount(const std::string& name) const {
-    return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(), [&](const auto& o) {
-        return !o->removed && o->name == name;
-    }));
+    return static_cast<size_t>(
+        std::count_if(observers_.begin(), observers_.end(),
+                      [&](const auto& o) { return !o->removed && o->name == name; }));
 }
 
 void NotificationCenter::clear() {
