@@ -455,7 +455,9 @@ const ReachCase kOutOfReach[] = {
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = false; }},
 };
 
-void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReachCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingsOutOfReachTest : public SettingsStoreTest,
                                public ::testing::WithParamInterface<ReachCase> {};
