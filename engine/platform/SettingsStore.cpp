@@ -1,0 +1,574 @@
+#include "engine/platform/SettingsStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+
+namespace perch {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS settings ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'bool')),"
+    " value NOT NULL"
+    ") WITHOUT ROWID";
+constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
+constexpr const char* kUpsert =
+    "INSERT INTO settings (key, kind, value) VALUES (?1, ?2, ?3)"
+    " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+
+// A second game instance may hold the write lock for a moment; wait briefly rather than fail.
+constexpr int kBusyTimeoutMs = 250;
+
+bool exists(const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Moves `from` to `to` unless `to` exists; returns 0 or an errno value (EEXIST when taken).
+int moveNoReplace(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    }
+    const int err = errno;
+    if (err == EEXIST) {
+        return EEXIST;
+    }
+    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS) {
+        return err;
+    }
+    // No hard links on this file system: rename, having checked the name is free.
+    if (exists(to)) {
+        return EEXIST;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// A new file's directory entry must reach the disk too, or a power cut could lose the file.
+void syncParentDir(const std::string& file) {
+    const auto slash = file.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+const char* kindName(const std::variant<long long, double, bool>& v) {
+    switch (v.index()) {
+        case 0:
+            return "int";
+        case 1:
+            return "float";
+        default:
+            return "bool";
+    }
+}
+
+// Failure kinds for the once-only log lines: SQLite's primary codes, by operation.
+constexpr int kReadReport = 0x10000;
+constexpr int kNanReport = 0x20000;
+
+bool isNan(const std::variant<long long, double, bool>& v) {
+    const auto* f = std::get_if<double>(&v);
+    return f != nullptr && std::isnan(*f);
+}
+
+int clampToInt(long long v) {
+    if (v > INT_MAX) {
+        return INT_MAX;
+    }
+    if (v < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+SettingsStore& SettingsStore::instance() {
+    static SettingsStore store;
+    return store;
+}
+
+SettingsStore::~SettingsStore() {
+    closeDb(true);
+}
+
+bool SettingsStore::open(const std::string& path) {
+    close();
+    path_ = path;
+    opened_ = true;
+    if (path.empty()) {
+        // SQLite would take an empty name as a temporary file that vanishes on close.
+        log("settings: no settings file given; settings are kept in memory for this run");
+        return false;
+    }
+    return openFile();
+}
+
+void SettingsStore::close() {
+    flush();
+    closeDb(true);
+    memory_.clear();
+    reported_.clear();
+    path_.clear();
+    opened_ = false;
+}
+
+void SettingsStore::ensureOpen() {
+    if (!opened_) {
+        open(FileUtils::instance().getWritablePath() + "settings.db");
+    }
+}
+
+void SettingsStore::closeDb(bool checkpoint) {
+    sqlite3_finalize(select_);
+    sqlite3_finalize(upsert_);
+    select_ = nullptr;
+    upsert_ = nullptr;
+    if (db_ != nullptr) {
+        if (!checkpoint) {
+            // Closing normally folds the WAL into the main file; a file we are about to set
+            // aside must keep its bytes exactly as we found them.
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+namespace {
+
+// Runs one statement without parameters; `firstText` receives the first column of the first row.
+int runSql(sqlite3* db, const char* sql, std::string* firstText = nullptr) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    bool first = true;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (first && firstText != nullptr) {
+            const auto* text = sqlite3_column_text(stmt, 0);
+            *firstText = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+        }
+        first = false;
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+// Opens the file for reading and writing and checks it before anything is written to it.
+// Returns SQLITE_OK, or a result code with `why` describing it: a damage code (corrupt, not a
+// database) when the file is not a sound settings file, SQLITE_READONLY when it cannot be
+// written, anything else when it cannot be used at all.
+int SettingsStore::connect(std::string& why) {
+    const bool isNew = !exists(path_);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const auto failed = [&](int code) {
+        why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        return code;
+    };
+    if (rc != SQLITE_OK) {
+        return failed(rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+    std::string verdict;
+    if ((rc = runSql(db_, "PRAGMA integrity_check", &verdict)) != SQLITE_OK) {
+        return failed(rc);
+    }
+    if (verdict != "ok") {
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+        why = "integrity check: " + verdict;
+        return SQLITE_CORRUPT;
+    }
+    // A sound database whose settings table has some other shape is not ours to reuse.
+    std::string tables;
+    if ((rc = runSql(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'", &tables)) !=
+        SQLITE_OK) {
+        return failed(rc);
+    }
+    if (tables != "0" && !prepareStatements()) {
+        why = std::string("unexpected table layout: ") + sqlite3_errmsg(db_);
+        return SQLITE_CORRUPT;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "the file is read-only";
+        return SQLITE_READONLY;
+    }
+    // Only now may the file change. With WAL and a full sync each commit is on disk when the
+    // setter returns; where WAL is unavailable the rollback journal with full sync is as durable.
+    std::string mode;
+    if ((rc = runSql(db_, "PRAGMA journal_mode = WAL", &mode)) != SQLITE_OK ||
+        (rc = runSql(db_, "PRAGMA synchronous = FULL")) != SQLITE_OK ||
+        (rc = runSql(db_, kSchema)) != SQLITE_OK) {
+        return failed(rc);
+    }
+    if (select_ == nullptr && !prepareStatements()) {
+        return failed(sqlite3_errcode(db_));
+    }
+    // SQLite quietly falls back to reading when it cannot create the WAL's companions (a
+    // read-only folder); an empty write transaction finds that out without changing the file.
+    if ((rc = runSql(db_, "BEGIN IMMEDIATE")) != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_READONLY) {
+            return failed(rc);
+        }
+    } else if ((rc = runSql(db_, "COMMIT")) != SQLITE_OK) {
+        return failed(rc);
+    }
+    if (isNew) {
+        syncParentDir(path_);
+    }
+    return SQLITE_OK;
+}
+
+bool SettingsStore::prepareStatements() {
+    return sqlite3_prepare_v3(db_, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr) ==
+               SQLITE_OK &&
+           sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) ==
+               SQLITE_OK;
+}
+
+bool SettingsStore::openFile() {
+    const bool hadWal = exists(path_ + "-wal");
+    const bool hadShm = exists(path_ + "-shm");
+    std::string why;
+    const int rc = connect(why);
+    if (rc == SQLITE_OK) {
+        return true;
+    }
+    closeDb(false);
+    // Reading a file we may not write makes SQLite leave companions with the file's read-only
+    // mode, which would block writing even after the player fixes the permissions.
+    const auto removeOurCompanions = [&] {
+        struct stat st {};
+        if (!hadWal && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size == 0) {
+            ::unlink((path_ + "-wal").c_str());
+        }
+        if (!hadShm) {
+            ::unlink((path_ + "-shm").c_str());
+        }
+    };
+
+    if (isDamage(rc)) {
+        std::string aside;
+        const std::string err = moveAside(aside);
+        if (!err.empty()) {
+            if (aside.empty()) {
+                removeOurCompanions();
+            }
+            log("settings: %s is damaged (%s) and could not be moved aside (%s); settings are "
+                "kept in memory for this run",
+                path_.c_str(), why.c_str(), err.c_str());
+            return false;
+        }
+        std::string freshWhy;
+        if (connect(freshWhy) == SQLITE_OK) {
+            log("settings: %s was damaged (%s); moved it aside to %s and started from defaults",
+                path_.c_str(), why.c_str(), aside.c_str());
+            return true;
+        }
+        closeDb(false);
+        log("settings: %s was damaged (%s) and was moved aside to %s, but a fresh file could not "
+            "be made (%s); settings are kept in memory for this run",
+            path_.c_str(), why.c_str(), aside.c_str(), freshWhy.c_str());
+        return false;
+    }
+
+    // Not damaged, only out of reach: leave the file where it is and keep what it holds, if
+    // it can be read at all, so the run starts from the player's last values.
+    const bool readable = exists(path_) && readSnapshot();
+    removeOurCompanions();
+    if (readable) {
+        log("settings: cannot write %s (%s); %s kept in memory for this run", path_.c_str(),
+            why.c_str(),
+            memory_.empty() ? "settings are" : "its saved values are used and changes are");
+    } else {
+        log("settings: cannot use %s (%s); settings are kept in memory for this run", path_.c_str(),
+            why.c_str());
+    }
+    return false;
+}
+
+bool SettingsStore::readSnapshot() {
+    if (readRows(path_, SQLITE_OPEN_READONLY)) {
+        return true;
+    }
+    // Without a WAL everything is in the main file, which SQLite can then read even where it
+    // may not create the companions it normally wants (a read-only folder).
+    if (exists(path_ + "-wal")) {
+        return false;
+    }
+    std::string uri = "file:";
+    for (const unsigned char c : path_) {
+        if (std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr) {
+            uri += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    return readRows(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+bool SettingsStore::readRows(const std::string& name, int flags) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK;
+    sqlite3_stmt* stmt = nullptr;
+    if (ok) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt, nullptr) !=
+            SQLITE_OK) {
+            // A file without our table simply holds no settings yet.
+            std::string count;
+            ok = runSql(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'", &count) ==
+                     SQLITE_OK &&
+                 count == "0";
+        }
+    }
+    int rc = SQLITE_DONE;
+    while (stmt != nullptr && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (key == nullptr) {
+            continue;
+        }
+        std::string k(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        switch (sqlite3_column_type(stmt, 1)) {
+            case SQLITE_INTEGER:
+                memory_[k] = static_cast<long long>(sqlite3_column_int64(stmt, 1));
+                break;
+            case SQLITE_FLOAT:
+                memory_[k] = sqlite3_column_double(stmt, 1);
+                break;
+            default:
+                break;
+        }
+    }
+    ok = ok && rc == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (!ok) {
+        memory_.clear();
+    }
+    return ok;
+}
+
+std::string SettingsStore::moveAside(std::string& aside) {
+    const std::string stem = path_ + ".damaged-" + std::to_string(std::time(nullptr));
+    for (int n = 0; n < 1000; ++n) {
+        const std::string candidate = n == 0 ? stem : stem + "-" + std::to_string(n);
+        // The companions share the name, so an earlier set of moved-aside files stays whole.
+        if (exists(candidate) || exists(candidate + "-wal") || exists(candidate + "-shm")) {
+            continue;
+        }
+        int err = moveNoReplace(path_, candidate);
+        if (err == EEXIST) {
+            continue;
+        }
+        if (err != 0) {
+            return std::strerror(err);
+        }
+        aside = candidate;
+        // A WAL left beside a fresh file would be replayed into it, so it must go too.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (exists(path_ + suffix) &&
+                (err = moveNoReplace(path_ + suffix, candidate + suffix)) != 0) {
+                return "moved the file to " + candidate + ", but not its " + suffix +
+                       " file: " + std::strerror(err);
+            }
+        }
+        return {};
+    }
+    return "no free name";
+}
+
+void SettingsStore::reportFailure(const char* what, int code) {
+    const int kind = (std::strcmp(what, "read") == 0 ? kReadReport : 0) | (code & 0xff);
+    if (!reported_.insert(kind).second) {
+        return;
+    }
+    log("settings: cannot %s %s (%s); values are kept in memory for this run", what, path_.c_str(),
+        db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+}
+
+bool SettingsStore::readValue(const std::string& key, Value& out) {
+    ensureOpen();
+    if (auto it = memory_.find(key); it != memory_.end()) {
+        out = it->second;
+        return true;
+    }
+    if (select_ == nullptr) {
+        return false;
+    }
+    sqlite3_reset(select_);
+    sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(select_);
+    bool found = false;
+    if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(select_, 0)) {
+            case SQLITE_INTEGER:
+                out = static_cast<long long>(sqlite3_column_int64(select_, 0));
+                found = true;
+                break;
+            case SQLITE_FLOAT:
+                out = sqlite3_column_double(select_, 0);
+                found = true;
+                break;
+            default:  // text or blobs put there by hand: not a value we can read
+                break;
+        }
+    } else if (rc != SQLITE_DONE) {
+        reportFailure("read", rc);
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
+    return found;
+}
+
+bool SettingsStore::writeToDb(const std::string& key, const Value& value) {
+    sqlite3_reset(upsert_);
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(upsert_, 2, kindName(value), -1, SQLITE_STATIC);
+    if (const auto* i = std::get_if<long long>(&value)) {
+        sqlite3_bind_int64(upsert_, 3, *i);
+    } else if (const auto* f = std::get_if<double>(&value)) {
+        sqlite3_bind_double(upsert_, 3, *f);
+    } else {
+        sqlite3_bind_int(upsert_, 3, std::get<bool>(value) ? 1 : 0);
+    }
+    // In autocommit mode the statement is its own transaction: committed and synced on DONE.
+    const int rc = sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc != SQLITE_DONE) {
+        reportFailure("write", rc);
+        return false;
+    }
+    return true;
+}
+
+void SettingsStore::write(const std::string& key, const Value& value) {
+    ensureOpen();
+    if (isNan(value)) {
+        // SQLite would store NaN as NULL, which reads back as no value at all.
+        if (reported_.insert(kNanReport).second) {
+            log("settings: NaN cannot be saved (key %s); it is kept in memory for this run",
+                key.c_str());
+        }
+        memory_.insert_or_assign(key, value);
+        return;
+    }
+    // No comparison with the stored value: an equal value is written again all the same.
+    if (upsert_ != nullptr && writeToDb(key, value)) {
+        memory_.erase(key);
+    } else {
+        memory_.insert_or_assign(key, value);
+    }
+}
+
+void SettingsStore::flush() {
+    if (upsert_ == nullptr) {
+        return;
+    }
+    for (auto it = memory_.begin(); it != memory_.end();) {
+        it = !isNan(it->second) && writeToDb(it->first, it->second) ? memory_.erase(it)
+                                                                    : std::next(it);
+    }
+}
+
+int SettingsStore::getInt(const std::string& key, int def) {
+    Value v;
+    if (!readValue(key, v)) {
+        return def;
+    }
+    if (const auto* i = std::get_if<long long>(&v)) {
+        return clampToInt(*i);
+    }
+    if (const auto* f = std::get_if<double>(&v)) {
+        if (std::isnan(*f)) {
+            return def;
+        }
+        if (*f >= static_cast<double>(INT_MAX)) {
+            return INT_MAX;
+        }
+        if (*f <= static_cast<double>(INT_MIN)) {
+            return INT_MIN;
+        }
+        return static_cast<int>(std::lround(*f));
+    }
+    return std::get<bool>(v) ? 1 : 0;
+}
+
+void SettingsStore::setInt(const std::string& key, int value) {
+    write(key, static_cast<long long>(value));
+}
+
+float SettingsStore::getFloat(const std::string& key, float def) {
+    Value v;
+    if (!readValue(key, v)) {
+        return def;
+    }
+    if (const auto* i = std::get_if<long long>(&v)) {
+        return static_cast<float>(*i);
+    }
+    if (const auto* f = std::get_if<double>(&v)) {
+        return static_cast<float>(*f);
+    }
+    return std::get<bool>(v) ? 1.0f : 0.0f;
+}
+
+void SettingsStore::setFloat(const std::string& key, float value) {
+    write(key, static_cast<double>(value));
+}
+
+bool SettingsStore::getBool(const std::string& key, bool def) {
+    Value v;
+    if (!readValue(key, v)) {
+        return def;
+    }
+    if (const auto* i = std::get_if<long long>(&v)) {
+        return *i != 0;
+    }
+    if (const auto* f = std::get_if<double>(&v)) {
+        return *f != 0.0;
+    }
+    return std::get<bool>(v);
+}
+
+void SettingsStore::setBool(const std::string& key, bool value) {
+    write(key, value);
+}
+
+bool SettingsStore::hasKey(const std::string& key) {
+    Value v;
+    return readValue(key, v);
+}
+
+}  // namespace perch

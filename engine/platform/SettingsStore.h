@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace perch {
+
+// The game's persistent key-value settings: ints, floats and bools under string keys, kept in
+// one SQLite file. Every setter is its own committed transaction and returns only once the
+// value is durable, so a player who kills the app right after a purchase keeps it.
+//
+// The store never fails visibly. A damaged file is moved aside (never deleted) and play starts
+// from defaults in a fresh file; a file it cannot read is left alone and the run keeps its
+// settings in memory; a write that cannot reach the disk is kept in memory for the run. Each of
+// these leaves one log line.
+//
+// Main thread only.
+class SettingsStore {
+public:
+    static SettingsStore& instance();
+
+    // Switches the store to the file at `path`, closing any open one. False when the file could
+    // not be used and the store runs in memory for now (the reason is logged).
+    bool open(const std::string& path);
+    // Closes the file (after one more try at storing what waits in memory) and forgets every
+    // value held in memory; the next use opens the default file (settings.db in the user's data
+    // folder) again.
+    void close();
+    // The file in use; empty when nothing has been opened yet.
+    const std::string& path() const { return path_; }
+    // True while values go to a file, false when nothing is open or the run is in memory.
+    bool isPersistent() const { return db_ != nullptr; }
+
+    int getInt(const std::string& key, int def);
+    void setInt(const std::string& key, int value);
+    float getFloat(const std::string& key, float def);
+    void setFloat(const std::string& key, float value);
+    bool getBool(const std::string& key, bool def);
+    void setBool(const std::string& key, bool value);
+    bool hasKey(const std::string& key);
+
+    // Setters are already durable; this retries values an earlier write could not store.
+    void flush();
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+private:
+    SettingsStore() = default;
+    ~SettingsStore();
+
+    // What a key holds. Reads of another kind convert (an int read as a bool is nonzero).
+    using Value = std::variant<long long, double, bool>;
+
+    void ensureOpen();
+    bool openFile();
+    int connect(std::string& why);
+    bool prepareStatements();
+    bool readSnapshot();
+    bool readRows(const std::string& name, int flags);
+    std::string moveAside(std::string& aside);
+    void closeDb(bool checkpoint);
+    bool readValue(const std::string& key, Value& out);
+    void write(const std::string& key, const Value& value);
+    bool writeToDb(const std::string& key, const Value& value);
+    void reportFailure(const char* what, int code);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    std::string path_;
+    bool opened_ = false;
+    // Values the file does not hold: the whole run's settings when no file is in use, otherwise
+    // the writes that failed. Reads look here first so the session stays consistent.
+    std::map<std::string, Value, std::less<>> memory_;
+    // Failure kinds already logged since the last open, so a full disk logs once, not per write.
+    std::set<int> reported_;
+};
+
+}  // namespace perch

@@ -1,0 +1,71 @@
+#include "save/SaveManage.h"
+
+#include "engine/platform/SettingsStore.h"
+
+const char* const em_save_mapping[PS_SAVE_ID_MAX + 1] = {
+    "SAVE_ID_BOOL_IS_SOUND_ON", "SAVE_ID_BOOL_IS_FIRST_INSTALL", "SAVE_ID_INT_DIAMOND",
+    "SAVE_ID_INT_MOST_SCORE",   "SAVE_ID_INT_LAST_GET_GIFT",     "SAVE_ID_INT_FIGHT_BIRD",
+    "SAVE_ID_BOOL_HAD_SHARE",   "SAVE_ID_BOOL_HAD_RATE",         "SAVE_ID_BOOL_FIRST_ENTER_GAME",
+    "PS_SAVE_ID_MAX",
+};
+
+std::string SaveMapping::getSaveKey(SAVE_ID id) {
+    // Checked so a stray id can never read past the table or write under a junk key.
+    const int index = static_cast<int>(id);
+    if (index < 0 || index > PS_SAVE_ID_MAX) {
+        return {};
+    }
+    return em_save_mapping[index];
+}
+
+namespace {
+
+// The key of an id that may hold a value; empty for the end marker and anything outside.
+std::string valueKey(SAVE_ID id) {
+    return id == PS_SAVE_ID_MAX ? std::string() : SaveMapping::getSaveKey(id);
+}
+
+perch::SettingsStore& store() {
+    return perch::SettingsStore::instance();
+}
+
+}  // namespace
+
+int SaveManage::getIntSave(SAVE_ID id, int def) {
+    const std::string key = valueKey(id);
+    return key.empty() ? def : store().getInt(key, def);
+}
+
+void SaveManage::setIntSave(SAVE_ID id, int value) {
+    const std::string key = valueKey(id);
+    if (!key.empty()) {
+        store().setInt(key, value);
+        store().flush();
+    }
+}
+
+float SaveManage::getFloatSave(SAVE_ID id, float def) {
+    const std::string key = valueKey(id);
+    return key.empty() ? def : store().getFloat(key, def);
+}
+
+void SaveManage::setFloatSave(SAVE_ID id, float value) {
+    const std::string key = valueKey(id);
+    if (!key.empty()) {
+        store().setFloat(key, value);
+        store().flush();
+    }
+}
+
+bool SaveManage::getBoolSave(SAVE_ID id, bool def) {
+    const std::string key = valueKey(id);
+    return key.empty() ? def : store().getBool(key, def);
+}
+
+void SaveManage::setBoolSave(SAVE_ID id, bool value) {
+    const std::string key = valueKey(id);
+    if (!key.empty()) {
+        store().setBool(key, value);
+        store().flush();
+    }
+}

@@ -1,0 +1,578 @@
+#include "engine/platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/platform/FileUtils.h"
+#include "support/FaultVfs.h"
+#include "support/SettingsFixture.h"
+
+namespace fs = std::filesystem;
+using perch::SettingsStore;
+using testing_support::FaultVfs;
+using testing_support::filesStartingWith;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+namespace {
+
+SettingsStore& store() {
+    return SettingsStore::instance();
+}
+
+class SettingsStoreTest : public testing_support::SettingsFixture {
+protected:
+    // A sound file holding a few values, closed again.
+    void makeSavedFile() {
+        ASSERT_TRUE(store().open(dbPath()));
+        store().setInt("diamonds", 120);
+        store().setBool("sound", false);
+        store().setFloat("volume", 0.25f);
+        store().close();
+    }
+
+    void expectSavedValues() {
+        EXPECT_EQ(store().getInt("diamonds", -1), 120);
+        EXPECT_FALSE(store().getBool("sound", true));
+        EXPECT_FLOAT_EQ(store().getFloat("volume", -1.0f), 0.25f);
+    }
+
+    std::vector<std::string> damagedFiles() {
+        std::vector<std::string> mains;
+        for (const auto& name : filesStartingWith(dir.path(), "settings.db.damaged-")) {
+            if (!name.ends_with("-wal") && !name.ends_with("-shm")) {
+                mains.push_back(name);
+            }
+        }
+        return mains;
+    }
+};
+
+TEST_F(SettingsStoreTest, MissingKeysGiveTheDefault) {
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt("nothing", 7), 7);
+    EXPECT_FLOAT_EQ(store().getFloat("nothing", 1.5f), 1.5f);
+    EXPECT_TRUE(store().getBool("nothing", true));
+    EXPECT_FALSE(store().hasKey("nothing"));
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopening) {
+    makeSavedFile();
+    ASSERT_TRUE(store().open(dbPath()));
+    expectSavedValues();
+    EXPECT_TRUE(store().hasKey("diamonds"));
+    EXPECT_EQ(store().path(), dbPath());
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(SettingsStoreTest, ExtremeValuesRoundTrip) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("max", INT_MAX);
+    store().setInt("min", INT_MIN);
+    store().setFloat("inf", INFINITY);
+    store().setFloat("tiny", 1e-30f);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt("max", 0), INT_MAX);
+    EXPECT_EQ(store().getInt("min", 0), INT_MIN);
+    EXPECT_EQ(store().getFloat("inf", 0), INFINITY);
+    EXPECT_FLOAT_EQ(store().getFloat("tiny", 0), 1e-30f);
+}
+
+// Keys come from callers: quotes, SQL and odd bytes must be plain keys, never SQL.
+TEST_F(SettingsStoreTest, KeysAreDataNotSql) {
+    const std::vector<std::string> keys = {
+        "",
+        "it's",
+        "a\"b",
+        "x'); DROP TABLE settings; --",
+        "%s%n",
+        "\xe9\xb8\x9f",
+        std::string("nul\0inside", 10),
+        std::string(2000, 'k'),
+    };
+    ASSERT_TRUE(store().open(dbPath()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        store().setInt(keys[i], static_cast<int>(i) + 100);
+    }
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(store().getInt(keys[i], -1), static_cast<int>(i) + 100) << "key #" << i;
+    }
+    EXPECT_FALSE(store().hasKey("nul"));
+    EXPECT_TRUE(logLines().empty());
+}
+
+struct CrossKindCase {
+    const char* what;
+    void (*set)(const char* key);
+    int asInt;
+    float asFloat;
+    bool asBool;
+};
+
+TEST_F(SettingsStoreTest, ReadingAnotherKindConverts) {
+    const CrossKindCase cases[] = {
+        {"int 5", [](const char* k) { store().setInt(k, 5); }, 5, 5.0f, true},
+        {"int 0", [](const char* k) { store().setInt(k, 0); }, 0, 0.0f, false},
+        {"int -3", [](const char* k) { store().setInt(k, -3); }, -3, -3.0f, true},
+        {"bool true", [](const char* k) { store().setBool(k, true); }, 1, 1.0f, true},
+        {"bool false", [](const char* k) { store().setBool(k, false); }, 0, 0.0f, false},
+        {"float 2.6", [](const char* k) { store().setFloat(k, 2.6f); }, 3, 2.6f, true},
+        {"float -2.4", [](const char* k) { store().setFloat(k, -2.4f); }, -2, -2.4f, true},
+        {"float 0", [](const char* k) { store().setFloat(k, 0.0f); }, 0, 0.0f, false},
+        {"float 1e20", [](const char* k) { store().setFloat(k, 1e20f); }, INT_MAX, 1e20f, true},
+        {"float -1e20", [](const char* k) { store().setFloat(k, -1e20f); }, INT_MIN, -1e20f, true},
+    };
+    ASSERT_TRUE(store().open(dbPath()));
+    for (const auto& c : cases) {
+        c.set(c.what);
+    }
+    // Once from the file as it was written, once more after reopening.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(store().getInt(c.what, 77), c.asInt) << c.what;
+            EXPECT_FLOAT_EQ(store().getFloat(c.what, 77.0f), c.asFloat) << c.what;
+            EXPECT_EQ(store().getBool(c.what, !c.asBool), c.asBool) << c.what;
+        }
+        store().close();
+        ASSERT_TRUE(store().open(dbPath()));
+    }
+}
+
+TEST_F(SettingsStoreTest, NanStaysInMemoryWithOneLogLine) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setFloat("f", 1.0f);
+    store().setFloat("f", NAN);
+    store().setFloat("g", NAN);
+    store().flush();
+    EXPECT_TRUE(std::isnan(store().getFloat("f", 0)));
+    EXPECT_EQ(store().getInt("f", 9), 9);
+    EXPECT_EQ(logLines().size(), 1u);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_FLOAT_EQ(store().getFloat("f", 0), 1.0f);
+}
+
+TEST_F(SettingsStoreTest, OpenSwitchesFiles) {
+    ASSERT_TRUE(store().open(dir.file("a.db")));
+    store().setInt("k", 1);
+    ASSERT_TRUE(store().open(dir.file("b.db")));
+    EXPECT_EQ(store().getInt("k", 0), 0);
+    store().setInt("k", 2);
+    ASSERT_TRUE(store().open(dir.file("a.db")));
+    EXPECT_EQ(store().getInt("k", 0), 1);
+    EXPECT_EQ(store().path(), dir.file("a.db"));
+}
+
+TEST_F(SettingsStoreTest, EmptyPathRunsInMemory) {
+    EXPECT_FALSE(store().open(""));
+    store().setInt("k", 1);
+    EXPECT_EQ(store().getInt("k", 0), 1);
+    EXPECT_FALSE(store().isPersistent());
+    EXPECT_EQ(logLines().size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, FirstUseOpensTheDataFolderFile) {
+    perch::FileUtils::instance().setWritablePath(dir.path());
+    EXPECT_TRUE(store().path().empty());
+    store().setInt("k", 4);
+    perch::FileUtils::instance().setWritablePath("");
+    EXPECT_EQ(store().path(), dir.path() + "/settings.db");
+    EXPECT_TRUE(store().isPersistent());
+    EXPECT_TRUE(fs::exists(dir.file("settings.db")));
+    store().close();
+    ASSERT_TRUE(store().open(dir.file("settings.db")));
+    EXPECT_EQ(store().getInt("k", 0), 4);
+}
+
+TEST_F(SettingsStoreTest, FileUsesWalAndItsDocumentedTable) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setBool("b", true);
+    store().setFloat("f", 0.5f);
+    store().setInt("i", 3);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, typeof(value) FROM settings ORDER BY key",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) +
+                       " " + reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)) + " " +
+                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"b bool integer", "f float real", "i int integer"}));
+}
+
+// An equal value is written again: a value changed behind the store's back is overwritten.
+TEST_F(SettingsStoreTest, EqualValueIsWrittenAgain) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("k", 5);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = 9 WHERE key = 'k'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(store().getInt("k", 0), 9);  // no cache in between
+    store().setInt("k", 5);
+    sqlite3_close(db);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt("k", 0), 5);
+}
+
+// The player may kill the app the moment a setter returns; the value must already be on disk.
+TEST_F(SettingsStoreTest, WriteSurvivesKillRightAfterSetter) {
+    constexpr int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round) {
+        testing_support::killRightAfterWrite(dbPath(), [round] {
+            store().setFloat("f", static_cast<float>(round) + 0.5f);
+            store().setBool("b", round % 2 == 1);
+            store().setInt("i", round * 7 + 1);
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(store().open(dbPath()));
+        ASSERT_EQ(store().getInt("i", -1), round * 7 + 1) << "round " << round;
+        ASSERT_EQ(store().getBool("b", round % 2 == 0), round % 2 == 1) << "round " << round;
+        ASSERT_FLOAT_EQ(store().getFloat("f", -1), static_cast<float>(round) + 0.5f);
+        store().close();  // never carried across fork()
+    }
+    EXPECT_TRUE(logLines().empty());
+}
+
+// ---- damaged files -------------------------------------------------------------------------
+
+// Multi-page file so corruption can hit pages past the header.
+std::string soundFileBytes(const std::string& path) {
+    EXPECT_TRUE(store().open(path));
+    for (int i = 0; i < 400; ++i) {
+        store().setInt("key-" + std::to_string(i) + std::string(40, 'x'), i);
+    }
+    store().close();
+    return readBytes(path);
+}
+
+// Swaps the first two cell pointers of the first leaf page of the settings table.
+std::string swapFirstLeafCells(const std::string& s) {
+    constexpr size_t kPage = 4096;
+    std::string d = s;
+    for (size_t page = kPage; page + kPage <= d.size(); page += kPage) {
+        const auto type = static_cast<unsigned char>(d[page]);
+        const unsigned cells = (static_cast<unsigned char>(d[page + 3]) << 8) |
+                               static_cast<unsigned char>(d[page + 4]);
+        if (type == 10 && cells >= 2) {  // leaf page of a key-ordered (WITHOUT ROWID) table
+            std::swap(d[page + 8], d[page + 10]);
+            std::swap(d[page + 9], d[page + 11]);
+            return d;
+        }
+    }
+    ADD_FAILURE() << "no leaf page found";
+    return d;
+}
+
+struct DamageCase {
+    const char* name;
+    std::string (*make)(const std::string& sound);
+};
+
+const DamageCase kDamage[] = {
+    {"garbage", [](const std::string&) { return std::string(5000, '\x5a'); }},
+    {"text", [](const std::string&) { return std::string("diamonds=120\nsound=on\n"); }},
+    {"header only", [](const std::string& s) { return s.substr(0, 100); }},
+    {"header cut short", [](const std::string& s) { return s.substr(0, 40); }},
+    {"truncated to one page", [](const std::string& s) { return s.substr(0, 4096); }},
+    {"truncated mid page", [](const std::string& s) { return s.substr(0, s.size() / 2 + 123); }},
+    {"corrupt pages",
+     [](const std::string& s) {
+         std::string d = s;
+         for (size_t i = 4096; i < d.size(); i += 7) {
+             d[i] = static_cast<char>(0xA5 ^ (i & 0xff));
+         }
+         return d;
+     }},
+    // Damage that ordinary reads do not notice; only the integrity check does.
+    {"keys out of order", [](const std::string& s) { return swapFirstLeafCells(s); }},
+    {"freelist count wrong",
+     [](const std::string& s) {
+         std::string d = s;
+         d[39] = 3;  // big-endian count of free pages at offset 36; the file has none
+         return d;
+     }},
+    {"corrupt schema page",
+     [](const std::string& s) {
+         std::string d = s;
+         for (size_t i = 100; i < 4096; ++i) {
+             d[i] = static_cast<char>(i * 31);
+         }
+         return d;
+     }},
+};
+
+TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndPlayStartsFresh) {
+    const std::string sound = soundFileBytes(dir.file("sound.db"));
+    ASSERT_GT(sound.size(), 3 * 4096u);
+    for (const auto& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const std::string path = caseDir.file("settings.db");
+        const std::string bytes = c.make(sound);
+        writeBytes(path, bytes);
+        clearLog();
+
+        EXPECT_TRUE(store().open(path));
+        EXPECT_EQ(store().getInt("key-1" + std::string(40, 'x'), -1), -1);
+        EXPECT_TRUE(store().isPersistent());
+        ASSERT_EQ(logLines().size(), 1u);
+        EXPECT_NE(logLines()[0].find("damaged"), std::string::npos) << logLines()[0];
+        EXPECT_EQ(logLines()[0].find('\n'), std::string::npos) << logLines()[0];
+
+        std::vector<std::string> aside;
+        for (const auto& name : filesStartingWith(caseDir.path(), "settings.db.damaged-")) {
+            if (!name.ends_with("-wal") && !name.ends_with("-shm")) {
+                aside.push_back(name);
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(logLines()[0].find(aside[0]), std::string::npos) << logLines()[0];
+        EXPECT_TRUE(readBytes(caseDir.file(aside[0])) == bytes)
+            << "the old file must be kept whole";
+
+        store().setInt("fresh", 3);
+        store().close();
+        ASSERT_TRUE(store().open(path));
+        EXPECT_EQ(store().getInt("fresh", 0), 3);
+        store().close();
+        EXPECT_TRUE(readBytes(caseDir.file(aside[0])) == bytes);
+        EXPECT_EQ(logLines().size(), 1u);
+    }
+}
+
+// A foreign database with a table of our name but not our shape is set aside too.
+TEST_F(SettingsStoreTest, ForeignTableLayoutIsSetAside) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings (a, b); INSERT INTO settings VALUES (1, 2)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string bytes = readBytes(dbPath());
+    EXPECT_TRUE(store().open(dbPath()));
+    ASSERT_EQ(damagedFiles().size(), 1u);
+    EXPECT_TRUE(readBytes(dir.file(damagedFiles()[0])) == bytes);
+    store().setInt("k", 1);
+    EXPECT_EQ(store().getInt("k", 0), 1);
+    EXPECT_EQ(logLines().size(), 1u);
+}
+
+// Damage found again and again (even within one second) never replaces an earlier copy.
+TEST_F(SettingsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+    std::vector<std::string> written;
+    for (int i = 0; i < 4; ++i) {
+        written.push_back("not a database, take " + std::to_string(i) + std::string(600, '#'));
+        writeBytes(dbPath(), written.back());
+        // A stray companion left beside the damaged file goes aside with it.
+        writeBytes(dbPath() + "-wal", "stale wal " + std::to_string(i));
+        EXPECT_TRUE(store().open(dbPath()));
+        store().close();
+    }
+    const auto aside = damagedFiles();
+    ASSERT_EQ(aside.size(), written.size());
+    std::vector<std::string> kept;
+    std::vector<std::string> wals;
+    for (const auto& name : aside) {
+        kept.push_back(readBytes(dir.file(name)));
+        wals.push_back(readBytes(dir.file(name + "-wal")));
+    }
+    std::sort(kept.begin(), kept.end());
+    std::sort(wals.begin(), wals.end());
+    EXPECT_EQ(kept, written);
+    EXPECT_EQ(wals, (std::vector<std::string>{"stale wal 0", "stale wal 1", "stale wal 2",
+                                              "stale wal 3"}));
+    EXPECT_EQ(logLines().size(), written.size());
+}
+
+TEST_F(SettingsStoreTest, DamagedFileThatCannotBeMovedKeepsTheRunInMemory) {
+    if (testing_support::runningAsRoot()) {
+        GTEST_SKIP() << "root ignores folder permissions";
+    }
+    writeBytes(dbPath(), std::string(3000, 'z'));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_FALSE(store().open(dbPath()));
+    store().setInt("k", 2);
+    EXPECT_EQ(store().getInt("k", 0), 2);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(readBytes(dbPath()), std::string(3000, 'z'));
+    EXPECT_EQ(logLines().size(), 1u);
+}
+
+// ---- files out of reach: unreadable, read-only -----------------------------------------------
+
+// What stands in the way, set up on a sound file holding the saved values; `undo` clears it.
+// Real permissions do not bite for root, so each has a simulated twin that does.
+struct ReachCase {
+    const char* name;
+    bool simulated;
+    bool readable;  // whether the run can still start from the saved values
+    void (*make)(const std::string& dir, const std::string& db, FaultVfs& vfs);
+    void (*undo)(const std::string& dir, const std::string& db, FaultVfs& vfs);
+};
+
+const ReachCase kOutOfReach[] = {
+    {"PermissionDenied", false, false,
+     [](const std::string&, const std::string& db, FaultVfs&) { ::chmod(db.c_str(), 0); },
+     [](const std::string&, const std::string& db, FaultVfs&) { ::chmod(db.c_str(), 0644); }},
+    {"OpenDenied", true, false,
+     [](const std::string&, const std::string&, FaultVfs& v) { v.denyOpen = true; },
+     [](const std::string&, const std::string&, FaultVfs& v) { v.denyOpen = false; }},
+    {"ReadOnlyFile", false, true,
+     [](const std::string&, const std::string& db, FaultVfs&) { ::chmod(db.c_str(), 0444); },
+     [](const std::string&, const std::string& db, FaultVfs&) { ::chmod(db.c_str(), 0644); }},
+    {"ReadOnlyFolder", false, true,
+     [](const std::string& d, const std::string&, FaultVfs&) { ::chmod(d.c_str(), 0555); },
+     [](const std::string& d, const std::string&, FaultVfs&) { ::chmod(d.c_str(), 0755); }},
+    {"OpenedReadOnly", true, true,
+     [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = true; },
+     [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = false; }},
+};
+
+void PrintTo(const ReachCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsOutOfReachTest : public SettingsStoreTest,
+                               public ::testing::WithParamInterface<ReachCase> {};
+
+// The session stays consistent in memory, the file stays where it is, untouched and usable
+// once the obstacle is gone, and exactly one line is logged.
+TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
+    const ReachCase& c = GetParam();
+    if (!c.simulated && testing_support::runningAsRoot()) {
+        GTEST_SKIP() << "root ignores permissions; the simulated cases stand in";
+    }
+    makeSavedFile();
+    const std::string before = readBytes(dbPath());
+    clearLog();
+    {
+        FaultVfs vfs;
+        c.make(dir.path(), dbPath(), vfs);
+        EXPECT_FALSE(store().open(dbPath()));
+        EXPECT_FALSE(store().isPersistent());
+        if (c.readable) {
+            expectSavedValues();
+        } else {
+            EXPECT_EQ(store().getInt("diamonds", -1), -1);
+        }
+        store().setInt("diamonds", 5);
+        store().setBool("new", true);
+        store().flush();
+        EXPECT_EQ(store().getInt("diamonds", -1), 5);
+        EXPECT_TRUE(store().getBool("new", false));
+        store().close();
+        c.undo(dir.path(), dbPath(), vfs);
+    }
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
+    EXPECT_TRUE(damagedFiles().empty());
+    EXPECT_TRUE(readBytes(dbPath()) == before) << "the file must be left untouched";
+    ASSERT_TRUE(store().open(dbPath()));
+    expectSavedValues();
+    EXPECT_FALSE(store().hasKey("new"));
+    store().setInt("after", 1);  // nothing left behind blocks writing later
+    EXPECT_EQ(logLines().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsOutOfReachTest, ::testing::ValuesIn(kOutOfReach),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsLeftAlone) {
+    fs::create_directory(dbPath());
+    writeBytes(dbPath() + "/keep", "mine");
+    EXPECT_FALSE(store().open(dbPath()));
+    store().setInt("k", 8);
+    EXPECT_EQ(store().getInt("k", 0), 8);
+    store().close();
+    EXPECT_EQ(readBytes(dbPath() + "/keep"), "mine");
+    EXPECT_EQ(logLines().size(), 1u);
+}
+
+// ---- writes that fail -----------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, FailedWritesStayInMemoryAndReachTheDiskLater) {
+    const int kinds[] = {SQLITE_FULL, SQLITE_IOERR_WRITE};
+    for (int kind : kinds) {
+        SCOPED_TRACE(kind);
+        TempDir caseDir;
+        const std::string path = caseDir.file("settings.db");
+        clearLog();
+        {
+            FaultVfs vfs;
+            ASSERT_TRUE(store().open(path));
+            store().setInt("diamonds", 10);
+            vfs.writeError = kind;
+            for (int i = 0; i < 20; ++i) {
+                store().setInt("diamonds", 11 + i);
+                store().setBool("flag", i % 2 == 0);
+                store().flush();
+            }
+            EXPECT_EQ(store().getInt("diamonds", -1), 30);
+            EXPECT_FALSE(store().getBool("flag", true));
+            EXPECT_EQ(logLines().size(), 1u) << "one line per kind of failure, not per write";
+            vfs.writeError = 0;
+            store().setInt("score", 4);  // space again: what waited reaches the disk too
+            store().flush();
+            store().close();
+        }
+        ASSERT_TRUE(store().open(path));
+        EXPECT_EQ(store().getInt("diamonds", -1), 30);
+        EXPECT_FALSE(store().getBool("flag", true));
+        EXPECT_EQ(store().getInt("score", -1), 4);
+        store().close();
+        EXPECT_EQ(logLines().size(), 1u);
+    }
+}
+
+TEST_F(SettingsStoreTest, EachKindOfWriteFailureIsLoggedOnce) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    for (int kind : {SQLITE_FULL, SQLITE_IOERR_WRITE, SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+        vfs.writeError = kind;
+        store().setInt("k", kind);
+    }
+    store().close();
+    EXPECT_EQ(logLines().size(), 2u);
+}
+
+TEST_F(SettingsStoreTest, FullDiskAtFirstLaunchRunsInMemory) {
+    {
+        FaultVfs vfs;
+        vfs.writeError = SQLITE_FULL;
+        EXPECT_FALSE(store().open(dbPath()));
+        store().setInt("k", 6);
+        EXPECT_EQ(store().getInt("k", 0), 6);
+        store().close();
+    }
+    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(damagedFiles().empty());
+}
+
+}  // namespace
