@@ -41,7 +41,17 @@ bool isRealVideoDriver() {
 }  // namespace
 
 bool Window::initVideo(bool headless) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    if (headless && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        // Offscreen drawing needs no display: keep away from it unless SDL_VIDEODRIVER says
+        // otherwise (a default-priority hint yields to the environment).
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_DEFAULT);
+        const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (rc == 0) {
+            videoInit_ = SDL_INIT_VIDEO;
+            return true;
+        }
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         videoInit_ = SDL_INIT_VIDEO;
         return true;
     }
