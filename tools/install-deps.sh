@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   clang-format
+  fonts-dejavu-core fonts-droid-fallback
 )
 
 missing=()

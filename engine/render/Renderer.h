@@ -14,7 +14,7 @@ enum class BlendMode { Alpha, Additive, PremultipliedAlpha, None };
 struct Vertex {
     Vec2 position;  // design space
     Color4B color;
-    Vec2 uv;        // 0..1
+    Vec2 uv;  // 0..1
 };
 
 // What nodes draw through. The SDL renderer implements it; tests may count calls.
@@ -28,8 +28,8 @@ public:
                                const int* indices, int indexCount, BlendMode blend) = 0;
 
     // A rectangle in node space (uv in texture fractions), transformed, tinted and faded by state.
-    void drawQuad(const Texture* texture, const DrawState& state, const Rect& local,
-                  const Rect& uv, BlendMode blend = BlendMode::Alpha);
+    void drawQuad(const Texture* texture, const DrawState& state, const Rect& local, const Rect& uv,
+                  BlendMode blend = BlendMode::Alpha);
 };
 
 }  // namespace perch

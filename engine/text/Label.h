@@ -14,7 +14,8 @@ enum class TextVAlign { Top, Center, Bottom };
 
 // UTF-8 text in a TTF font. Its content size is the rendered text, or the area when one is set
 // (text then wraps inside it and is aligned within it). A font that cannot be loaded leaves an
-// empty label and one log line.
+// empty label and one log line. The text is rendered to a texture once per change of text or
+// style, never per frame; the node's colour and opacity tint that texture when drawn.
 class Label : public Node {
 public:
     static std::shared_ptr<Label> create(const std::string& text, const std::string& fontFile,
@@ -43,11 +44,19 @@ public:
     void setDimensions(const Size& area);
     const Size& getDimensions() const { return area_; }
 
+    // The rendered text (null when empty or the font is missing) and where it sits in node
+    // space, inside the content rectangle.
+    const std::shared_ptr<Texture>& getTexture() const { return texture_; }
+    const Rect& getTextRect() const { return textRect_; }
+    // How many times the text has been rendered; for tests of the caching.
+    int getRenderCount() const { return renderCount_; }
+
     void draw(Renderer& renderer, const DrawState& state) override;
 
 private:
     void markDirty();
     void rebuild();
+    void placeText(const Size& textSize);
 
     std::string text_;
     std::string fontFile_;
@@ -59,15 +68,20 @@ private:
     TextVAlign vAlign_ = TextVAlign::Top;
     Size area_;
     bool dirty_ = true;
+    bool building_ = false;
     std::shared_ptr<Texture> texture_;
+    Rect textRect_;
+    int renderCount_ = 0;
 };
 
 // Text drawn from a strip image of equal cells (digits and a few signs): the cell of a
-// character c is (c - firstChar).
+// character c is (c - firstChar), counted left to right, then row by row. Characters without a
+// cell leave their place empty. The content size is always length x item size.
 class AtlasLabel : public Node {
 public:
-    static std::shared_ptr<AtlasLabel> create(const std::string& text, const std::string& stripImage,
-                                              int itemWidth, int itemHeight, char firstChar);
+    static std::shared_ptr<AtlasLabel> create(const std::string& text,
+                                              const std::string& stripImage, int itemWidth,
+                                              int itemHeight, char firstChar);
     AtlasLabel();
     bool init() override { return true; }
 

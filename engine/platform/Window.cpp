@@ -1,0 +1,246 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/Stage.h"
+#include "engine/platform/Log.h"
+#include "engine/text/FontCache.h"
+
+namespace perch {
+
+namespace {
+
+// Image and font libraries stay up for the whole run: textures and fonts are cached globally.
+void initMediaLibraries() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+        log("PNG support unavailable: %s", IMG_GetError());
+    }
+    FontCache::ensureLibrary();
+}
+
+void setRenderHints() {
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+}
+
+bool isRealVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "evdev") != 0;
+}
+
+}  // namespace
+
+bool Window::initVideo(bool headless) {
+    if (headless && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        // Offscreen drawing needs no display: keep away from it unless SDL_VIDEODRIVER says
+        // otherwise (a default-priority hint yields to the environment).
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_DEFAULT);
+        const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (rc == 0) {
+            videoInit_ = SDL_INIT_VIDEO;
+            return true;
+        }
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        videoInit_ = SDL_INIT_VIDEO;
+        return true;
+    }
+    if (!headless) {
+        log("video unavailable: %s", SDL_GetError());
+        return false;
+    }
+    // Headless needs no display; the event queue still has to work for the frame loop.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
+        videoInit_ = SDL_INIT_EVENTS;
+    }
+    return true;
+}
+
+std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pixelWidth,
+                                               int pixelHeight) {
+    std::unique_ptr<Window> w(new Window());
+    if (!w->initVideo(false)) {
+        return nullptr;
+    }
+    initMediaLibraries();
+    setRenderHints();
+    w->window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(1, pixelWidth), std::max(1, pixelHeight), SDL_WINDOW_RESIZABLE);
+    if (w->window_ == nullptr) {
+        log("cannot open a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (r == nullptr) {
+        log("no accelerated renderer (%s); drawing in software", SDL_GetError());
+        r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!w->finish(r)) {
+        return nullptr;
+    }
+    return w;
+}
+
+std::unique_ptr<Window> Window::createHeadless(int pixelWidth, int pixelHeight) {
+    std::unique_ptr<Window> w(new Window());
+    w->initVideo(true);
+    initMediaLibraries();
+    setRenderHints();
+    w->target_ = SDL_CreateRGBSurfaceWithFormat(
+        0, std::max(1, pixelWidth), std::max(1, pixelHeight), 32, SDL_PIXELFORMAT_RGBA32);
+    if (w->target_ == nullptr) {
+        log("cannot make an offscreen surface: %s", SDL_GetError());
+        return nullptr;
+    }
+    if (!w->finish(SDL_CreateSoftwareRenderer(w->target_))) {
+        return nullptr;
+    }
+    return w;
+}
+
+bool Window::finish(SDL_Renderer* sdlRenderer) {
+    if (sdlRenderer == nullptr) {
+        log("cannot make a renderer: %s", SDL_GetError());
+        return false;
+    }
+    sdlRenderer_ = sdlRenderer;
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    return true;
+}
+
+Window::~Window() {
+    Stage& stage = Stage::current();
+    if (renderer_ && stage.getRenderer() == renderer_.get()) {
+        stage.setRenderer(nullptr);
+    }
+    // Our renderer frees its textures while SDL's renderer still exists.
+    renderer_.reset();
+    if (sdlRenderer_ != nullptr) {
+        SDL_DestroyRenderer(sdlRenderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    if (target_ != nullptr) {
+        SDL_FreeSurface(target_);
+    }
+    if (videoInit_ != 0) {
+        SDL_QuitSubSystem(videoInit_);
+    }
+}
+
+bool Window::displayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    const bool available = isRealVideoDriver() && SDL_GetNumVideoDisplays() > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return available;
+}
+
+Window::PixelSize Window::portraitFit(int usableWidth, int usableHeight, int margin) {
+    const int w = usableWidth - margin;
+    const int h = usableHeight - margin;
+    if (w <= 0 || h <= 0) {
+        return {};
+    }
+    // Whole multiples of 2 x 3 keep the aspect exact.
+    const int unit = std::min(w / 2, h / 3);
+    return {unit * 2, unit * 3};
+}
+
+Window::PixelSize Window::largestPortraitSize(int margin) {
+    constexpr PixelSize kDefault{640, 960};
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return kDefault;
+    }
+    PixelSize result = kDefault;
+    SDL_Rect usable;
+    if (isRealVideoDriver() && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const PixelSize fit = portraitFit(usable.w, usable.h, margin);
+        if (fit.width > 0) {
+            result = fit;
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+}
+
+Window::PixelSize Window::frameSize() const {
+    PixelSize s;
+    SDL_GetRendererOutputSize(sdlRenderer_, &s.width, &s.height);
+    return s;
+}
+
+void Window::present() {
+    renderer_->flush();
+    if (window_ != nullptr) {
+        SDL_RenderPresent(sdlRenderer_);
+    } else {
+        // The offscreen surface keeps its pixels; only SDL's queued commands need running.
+        SDL_RenderFlush(sdlRenderer_);
+    }
+    presentedAny_ = true;
+    presentedFrame_ = renderer_->framesDrawn();
+}
+
+FrameImage Window::captureFrame() {
+    // A window's back buffer is undefined once presented: draw the same frame again.
+    Stage& stage = Stage::current();
+    if (window_ != nullptr && presentedAny_ && presentedFrame_ == renderer_->framesDrawn() &&
+        stage.getRenderer() == renderer_.get()) {
+        stage.draw();
+    }
+    return renderer_->readPixels();
+}
+
+bool Window::capturePng(const std::string& path) {
+    FrameImage img = captureFrame();
+    if (img.empty()) {
+        log("screenshot failed: no frame to read");
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height,
+                                                        32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (s == nullptr) {
+        log("screenshot failed: %s", SDL_GetError());
+        return false;
+    }
+    const int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        log("screenshot failed: cannot write %s (%s)", path.c_str(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+Vec2 Window::windowToDesign(int x, int y) const {
+    float px = static_cast<float>(x);
+    float py = static_cast<float>(y);
+    if (window_ != nullptr) {
+        // Window coordinates differ from output pixels on high-density displays.
+        int ww = 0;
+        int wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const PixelSize out = frameSize();
+        if (ww > 0 && wh > 0) {
+            px = px * static_cast<float>(out.width) / static_cast<float>(ww);
+            py = py * static_cast<float>(out.height) / static_cast<float>(wh);
+        }
+    }
+    return renderer_->currentViewport().outputToDesign({px, py});
+}
+
+}  // namespace perch

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Geometry.h"
+#include "engine/render/SdlRenderer.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace perch {
+
+// The output the game draws into: a desktop window, or an offscreen surface for headless runs.
+// Owns the SDL renderer and our SdlRenderer on it. Input is not handled here.
+class Window {
+public:
+    struct PixelSize {
+        int width = 0;
+        int height = 0;
+        bool operator==(const PixelSize&) const = default;
+    };
+
+    // Null (and one log line) when no window or renderer can be made. Tries an accelerated
+    // renderer first, then the software one.
+    static std::unique_ptr<Window> createWindowed(const std::string& title, int pixelWidth,
+                                                  int pixelHeight);
+    // Software rendering into an RGBA surface; needs no display.
+    static std::unique_ptr<Window> createHeadless(int pixelWidth, int pixelHeight);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // True when a real display can show a window (not the dummy or offscreen video driver).
+    static bool displayAvailable();
+    // The largest 2:3 portrait size that fits the display's usable area, leaving `margin`
+    // pixels for decorations; 640 x 960 when there is no display.
+    static PixelSize largestPortraitSize(int margin = 80);
+    // The largest 2:3 portrait size inside a usable area of width x height, less margin.
+    static PixelSize portraitFit(int usableWidth, int usableHeight, int margin);
+
+    bool isHeadless() const { return window_ == nullptr; }
+    // The output in pixels.
+    PixelSize frameSize() const;
+    SdlRenderer& renderer() { return *renderer_; }
+    SDL_Window* sdlWindow() const { return window_; }
+
+    // Shows the frame drawn since the last present.
+    void present();
+    // The current frame, read back from the output.
+    FrameImage captureFrame();
+    // Writes the current frame as PNG; false (and one log line) on failure.
+    bool capturePng(const std::string& path);
+
+    // Window coordinates (pixels, y down, as SDL reports the mouse) -> design points.
+    Vec2 windowToDesign(int x, int y) const;
+
+private:
+    Window() = default;
+    bool initVideo(bool headless);
+    bool finish(SDL_Renderer* sdlRenderer);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    uint32_t videoInit_ = 0;  // the SDL subsystems this window started
+    uint64_t presentedFrame_ = 0;
+    bool presentedAny_ = false;
+};
+
+}  // namespace perch

@@ -1,0 +1,281 @@
+#include <SDL_ttf.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/text/FontCache.h"
+#include "engine/text/Label.h"
+#include "support/RenderFixture.h"
+
+using perch::AtlasLabel;
+using perch::Color4B;
+using perch::Label;
+using perch::Rect;
+using perch::Size;
+using perch::TextHAlign;
+using perch::TextVAlign;
+using perch::Vec2;
+using testing_support::colorNear;
+
+namespace {
+
+const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Debian's CJK fallback font; the Chinese case runs where it is installed.
+const std::string kCjkFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+class LabelTest : public testing_support::RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(kFont)) << "install fonts-dejavu-core";
+    }
+    void captureLog() {
+        perch::setLogSink([this](const std::string& l) { lines.push_back(l); });
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(LabelTest, MeasuresItsText) {
+    auto label = Label::create("Hello", kFont, 24);
+    const Size s = label->getContentSize();
+    EXPECT_GT(s.width, 30);
+    EXPECT_GT(s.height, 20);
+    EXPECT_LT(s.height, 40);
+    ASSERT_NE(label->getTexture(), nullptr);
+    EXPECT_EQ(label->getTexture()->width(), static_cast<int>(s.width));
+    EXPECT_EQ(label->getTexture()->height(), static_cast<int>(s.height));
+
+    const float shortWidth = s.width;
+    label->setString("Hello, world");
+    EXPECT_GT(label->getContentSize().width, shortWidth);
+    label->setFontSize(48);
+    EXPECT_GT(label->getContentSize().height, 1.8f * s.height);
+
+    // Empty: nothing to draw, but a line's height for layouts.
+    label->setString("");
+    EXPECT_EQ(label->getTexture(), nullptr);
+    EXPECT_EQ(label->getContentSize().width, 0);
+    EXPECT_GT(label->getContentSize().height, 0);
+}
+
+TEST_F(LabelTest, OutlineGrowsTheTextByItsWidthOnEverySide) {
+    auto plain = Label::create("Score 120", kFont, 30);
+    auto outlined = Label::create("Score 120", kFont, 30);
+    outlined->enableOutline({0, 0, 0, 255}, 3);
+    EXPECT_TRUE(outlined->hasOutline());
+    const Size a = plain->getContentSize();
+    const Size b = outlined->getContentSize();
+    EXPECT_NEAR(b.width, a.width + 6, 1);
+    EXPECT_NEAR(b.height, a.height + 6, 1);
+    outlined->disableOutline();
+    EXPECT_EQ(outlined->getContentSize(), a);
+}
+
+TEST_F(LabelTest, OutlineIsDrawnUnderTheFill) {
+    scene->addChild(perch::ColorLayer::create({0, 0, 255, 255}));
+    // A full block: fill in the middle, outline colour at its rim.
+    auto label = Label::create("\u2588", kFont, 400);
+    label->setTextColor({255, 255, 255, 255});
+    label->enableOutline({255, 0, 0, 255}, 30);
+    label->setPosition(320, 480);
+    scene->addChild(label);
+    const auto frame = drawFrame();
+    const Rect r = label->getTextRect();
+
+    const Vec2 origin = label->convertToWorldSpace({0, 0});
+    const Vec2 centre = origin + Vec2(r.minX() + r.size.width / 2, r.minY() + r.size.height / 2);
+    EXPECT_TRUE(colorNear(probe(frame, centre), {255, 255, 255, 255}));
+    // The outline's rim (30 points wide) at the left edge, the background beyond it.
+    const float left = origin.x + r.minX();
+    EXPECT_TRUE(colorNear(probe(frame, {left + 15, centre.y}), {255, 0, 0, 255}));
+    EXPECT_TRUE(colorNear(probe(frame, {left - 20, centre.y}), {0, 0, 255, 255}));
+}
+
+struct AlignCase {
+    const char* name;
+    TextHAlign h;
+    TextVAlign v;
+    float expectX;  // 0 = left, 0.5 = centred, 1 = right: fraction of the free space
+    float expectY;  // fraction of the free space from the bottom
+};
+
+void PrintTo(const AlignCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LabelAlign : public LabelTest, public ::testing::WithParamInterface<AlignCase> {};
+
+TEST_P(LabelAlign, TextSitsInsideItsArea) {
+    const AlignCase& c = GetParam();
+    auto label = Label::create("Go", kFont, 24);
+    label->setDimensions({300, 100});
+    label->setAlignment(c.h, c.v);
+    EXPECT_EQ(label->getContentSize(), Size(300, 100));
+    const Rect r = label->getTextRect();
+    ASSERT_GT(r.size.width, 0);
+    EXPECT_NEAR(r.minX(), c.expectX * (300 - r.size.width), 1);
+    EXPECT_NEAR(r.minY(), c.expectY * (100 - r.size.height), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelAlign,
+    ::testing::Values(AlignCase{"leftTop", TextHAlign::Left, TextVAlign::Top, 0, 1},
+                      AlignCase{"centre", TextHAlign::Center, TextVAlign::Center, 0.5f, 0.5f},
+                      AlignCase{"rightBottom", TextHAlign::Right, TextVAlign::Bottom, 1, 0},
+                      AlignCase{"rightTop", TextHAlign::Right, TextVAlign::Top, 1, 1},
+                      AlignCase{"leftCentre", TextHAlign::Left, TextVAlign::Center, 0, 0.5f}),
+    [](const ::testing::TestParamInfo<AlignCase>& info) { return info.param.name; });
+
+TEST_F(LabelTest, DrawsWhereItsTextRectSays) {
+    // Two full blocks, right and bottom in a 400 x 300 area whose corner is at (100, 100).
+    auto label = Label::create("\u2588\u2588", kFont, 120);
+    label->setDimensions({400, 300});
+    label->setAlignment(TextHAlign::Right, TextVAlign::Bottom);
+    label->setAnchorPoint({0, 0});
+    label->setPosition(100, 100);
+    label->setTextColor({255, 255, 0, 255});
+    scene->addChild(label);
+    const auto frame = drawFrame();
+    const Rect r = label->getTextRect();
+
+    const Vec2 inText =
+        Vec2(100, 100) + Vec2(r.minX() + r.size.width / 2, r.minY() + r.size.height / 2);
+    EXPECT_TRUE(colorNear(probe(frame, inText), {255, 255, 0, 255}));
+    EXPECT_TRUE(colorNear(probe(frame, {125, 375}), {0, 0, 0, 255})) << "top left of the area";
+}
+
+TEST_F(LabelTest, WrapsInsideTheAreaWidth) {
+    const std::string text = "A rather long sentence that cannot fit on one line";
+    auto single = Label::create(text, kFont, 24);
+    auto wrapped = Label::create(text, kFont, 24);
+    wrapped->setDimensions({200, 0});
+    const Rect r = wrapped->getTextRect();
+    EXPECT_GT(single->getContentSize().width, 200);
+    EXPECT_LE(r.size.width, 200);
+    EXPECT_GT(r.size.height, 2.5f * single->getContentSize().height);
+    // Width from the area, height from the text.
+    EXPECT_EQ(wrapped->getContentSize(), Size(200, r.size.height));
+}
+
+TEST_F(LabelTest, NewlinesBreakLinesWithoutAnArea) {
+    auto one = Label::create("Line", kFont, 24);
+    auto two = Label::create("Line\nLine", kFont, 24);
+    EXPECT_NEAR(two->getContentSize().width, one->getContentSize().width, 1);
+    EXPECT_GT(two->getContentSize().height, 1.8f * one->getContentSize().height);
+}
+
+TEST_F(LabelTest, MissingFontLeavesAnEmptyLabelAndOneLogLine) {
+    captureLog();
+    auto label = Label::create("Hello", "fonts/no_such_font.ttf", 24);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getTexture(), nullptr);
+    EXPECT_EQ(label->getContentSize(), Size(0, 0));
+    label->setString("Still nothing");
+    label->setDimensions({100, 40});
+    EXPECT_EQ(label->getContentSize(), Size(100, 40));
+    scene->addChild(label);
+    drawFrame();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no_such_font.ttf"), std::string::npos);
+
+    // Not a font at all: the same, once.
+    const std::string junk = writePng("junk.ttf", 2, 2, [](int, int) { return Color4B{}; });
+    auto other = Label::create("Hello", junk, 24);
+    other->setString("Again");
+    EXPECT_EQ(other->getTexture(), nullptr);
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(LabelTest, RendersOnlyWhenTextOrStyleChanges) {
+    auto label = Label::create("Energy", kFont, 24);
+    scene->addChild(label);
+    EXPECT_EQ(label->getRenderCount(), 1);
+    const auto first = label->getTexture();
+    advance(0.5);  // 30 frames drawn
+    EXPECT_EQ(label->getRenderCount(), 1);
+    EXPECT_EQ(label->getTexture(), first);
+
+    label->setString("Energy");    // unchanged
+    label->setColor({255, 0, 0});  // node tint, applied when drawing
+    label->setOpacity(100);
+    EXPECT_EQ(label->getRenderCount(), 1);
+
+    label->setString("Energy!");
+    label->setTextColor({0, 255, 0, 255});
+    EXPECT_EQ(label->getRenderCount(), 3);
+    EXPECT_EQ(perch::FontCache::instance().size(), 1u);
+}
+
+TEST_F(LabelTest, TextColourAndNodeTintBothShow) {
+    auto label = Label::create("\u2588", kFont, 300);
+    label->setPosition(320, 480);
+    label->setTextColor({0, 255, 255, 255});
+    scene->addChild(label);
+    EXPECT_TRUE(colorNear(probe(drawFrame(), {325, 485}), {0, 255, 255, 255}));
+    label->setColor({255, 0, 255});
+    EXPECT_TRUE(colorNear(probe(drawFrame(), {325, 485}), {0, 0, 255, 255}));
+}
+
+TEST_F(LabelTest, ChineseTextWithAFontThatHasIt) {
+    if (!std::filesystem::exists(kCjkFont)) {
+        GTEST_SKIP() << "no CJK font installed";
+    }
+    auto label = Label::create("\u4f60\u597d", kCjkFont, 40);  // two square glyphs
+    ASSERT_NE(label->getTexture(), nullptr);
+    EXPECT_NEAR(label->getContentSize().width, 80, 8);
+    TTF_Font* font = perch::FontCache::instance().get(kCjkFont, 40);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(TTF_GlyphIsProvided32(font, 0x4f60));
+}
+
+class AtlasLabelTest : public LabelTest {
+protected:
+    // Ten 8 x 12 cells; cell i is grey level 20 * (i + 1), with alpha.
+    std::string strip() {
+        return writePng("digits.png", 80, 12, [](int x, int) {
+            const auto v = static_cast<uint8_t>(20 * (x / 8 + 1));
+            return Color4B{v, v, v, 255};
+        });
+    }
+};
+
+TEST_F(AtlasLabelTest, SizeIsCountTimesItemSize) {
+    auto label = AtlasLabel::create("0123", strip(), 8, 12, '0');
+    EXPECT_EQ(label->getContentSize(), Size(32, 12));
+    label->setString("12345");
+    EXPECT_EQ(label->getContentSize(), Size(40, 12));
+    label->setString("");
+    EXPECT_EQ(label->getContentSize(), Size(0, 12));
+}
+
+TEST_F(AtlasLabelTest, DrawsEachCharactersCellInOneCall) {
+    auto label = AtlasLabel::create("90x2", strip(), 8, 12, '0');
+    label->setAnchorPoint({0, 0});
+    label->setPosition(0, 0);
+    label->setScale(10);  // cells of 80 x 120 points: 8 x 12 pixels
+    scene->addChild(label);
+    const auto frame = drawFrame();
+    EXPECT_TRUE(colorNear(probe(frame, {40, 60}), {200, 200, 200, 255}));  // '9'
+    EXPECT_TRUE(colorNear(probe(frame, {120, 60}), {20, 20, 20, 255}));    // '0'
+    EXPECT_TRUE(colorNear(probe(frame, {200, 60}), {0, 0, 0, 255}));       // 'x': no cell
+    EXPECT_TRUE(colorNear(probe(frame, {280, 60}), {60, 60, 60, 255}));    // '2'
+    EXPECT_EQ(window->renderer().lastFrameStats().geometryCalls, 1u);
+}
+
+TEST_F(AtlasLabelTest, MissingStripDrawsNothing) {
+    captureLog();
+    auto label = AtlasLabel::create("12", "imgs/none.png", 8, 12, '0');
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getContentSize(), Size(16, 12));
+    scene->addChild(label);
+    drawFrame();
+    EXPECT_EQ(window->renderer().lastFrameStats().geometryCalls, 0u);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,525 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Window.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/render/Texture.h"
+#include "support/RenderFixture.h"
+
+using perch::BlendMode;
+using perch::Color3B;
+using perch::Color4B;
+using perch::ColorLayer;
+using perch::Sprite;
+using perch::Vec2;
+using testing_support::colorNear;
+
+namespace {
+
+constexpr Color4B kBlack{0, 0, 0, 255};
+constexpr Color4B kWhite{255, 255, 255, 255};
+constexpr Color4B kRed{255, 0, 0, 255};
+constexpr Color4B kGreen{0, 255, 0, 255};
+constexpr Color4B kBlue{0, 0, 255, 255};
+constexpr Color4B kYellow{255, 255, 0, 255};
+
+class RenderTest : public testing_support::RenderFixture {
+protected:
+    // 20 x 20: red, green on top; blue, white below (as seen on screen).
+    std::string quadrants() {
+        return writePng("quadrants.png", 20, 20, [](int x, int y) {
+            if (y < 10) {
+                return x < 10 ? kRed : kGreen;
+            }
+            return x < 10 ? kBlue : kWhite;
+        });
+    }
+    std::string solid(const std::string& name, Color4B c) {
+        return writePng(name, 4, 4, [c](int, int) { return c; });
+    }
+    std::shared_ptr<Sprite> sprite(const std::string& path, Vec2 pos, float scale = 1) {
+        auto s = Sprite::create(path);
+        EXPECT_NE(s, nullptr) << path;
+        if (s) {
+            s->setPosition(pos);
+            s->setScale(scale);
+        }
+        return s;
+    }
+};
+
+TEST_F(RenderTest, ColorLayersDrawInZOrderThenArrivalOrder) {
+    scene->addChild(ColorLayer::create(kRed), 0);
+    scene->addChild(ColorLayer::create(kBlue), -1);  // behind red: never seen
+    scene->addChild(ColorLayer::create(kGreen, 320, 960), 1);
+    auto first = ColorLayer::create(kYellow, 100, 100);
+    first->setPosition(400, 100);
+    auto second = ColorLayer::create(kWhite, 100, 100);
+    second->setPosition(400, 100);
+    scene->addChild(first, 2);
+    scene->addChild(second, 2);  // same z, arrives later: on top
+
+    const auto frame = drawFrame();
+    EXPECT_TRUE(colorNear(probe(frame, {155, 485}), kGreen));
+    EXPECT_TRUE(colorNear(probe(frame, {485, 485}), kRed));
+    EXPECT_TRUE(colorNear(probe(frame, {455, 155}), kWhite));
+
+    second->setLocalZOrder(1);  // now below the yellow one
+    EXPECT_TRUE(colorNear(probe(drawFrame(), {455, 155}), kYellow));
+}
+
+struct PlacementCase {
+    const char* name;
+    float rotation;
+    Vec2 anchor;
+    Vec2 position;
+    bool flipX;
+    // Colours at the centres of the four 100-point squares starting at `origin`.
+    Vec2 origin;
+    Color4B topLeft, topRight, bottomLeft, bottomRight;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderPlacement : public RenderTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(RenderPlacement, SpriteFollowsAnchorRotationAndFlip) {
+    const PlacementCase& c = GetParam();
+    auto s = sprite(quadrants(), c.position, 10);  // 200 x 200 points
+    ASSERT_NE(s, nullptr);
+    s->setAnchorPoint(c.anchor);
+    s->setRotation(c.rotation);
+    s->setFlippedX(c.flipX);
+    scene->addChild(s);
+
+    const auto frame = drawFrame();
+    const Vec2 o = c.origin;
+    EXPECT_TRUE(colorNear(probe(frame, o + Vec2(45, 155)), c.topLeft)) << "top left";
+    EXPECT_TRUE(colorNear(probe(frame, o + Vec2(155, 155)), c.topRight)) << "top right";
+    EXPECT_TRUE(colorNear(probe(frame, o + Vec2(45, 45)), c.bottomLeft)) << "bottom left";
+    EXPECT_TRUE(colorNear(probe(frame, o + Vec2(155, 45)), c.bottomRight)) << "bottom right";
+    // Nothing outside the sprite.
+    EXPECT_TRUE(colorNear(probe(frame, o + Vec2(-15, 45)), kBlack)) << "left of it";
+    EXPECT_TRUE(colorNear(probe(frame, o + Vec2(45, 215)), kBlack)) << "above it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderPlacement,
+    ::testing::Values(
+        PlacementCase{
+            "centred", 0, {0.5f, 0.5f}, {320, 480}, false, {220, 380}, kRed, kGreen, kBlue, kWhite},
+        // Clockwise on screen: the top-left square moves to the top right.
+        PlacementCase{"quarterTurn",
+                      90,
+                      {0.5f, 0.5f},
+                      {320, 480},
+                      false,
+                      {220, 380},
+                      kBlue,
+                      kRed,
+                      kWhite,
+                      kGreen},
+        PlacementCase{"halfTurn",
+                      180,
+                      {0.5f, 0.5f},
+                      {320, 480},
+                      false,
+                      {220, 380},
+                      kWhite,
+                      kBlue,
+                      kGreen,
+                      kRed},
+        PlacementCase{"bottomLeftAnchor",
+                      0,
+                      {0, 0},
+                      {100, 100},
+                      false,
+                      {100, 100},
+                      kRed,
+                      kGreen,
+                      kBlue,
+                      kWhite},
+        PlacementCase{"topRightAnchor",
+                      0,
+                      {1, 1},
+                      {500, 700},
+                      false,
+                      {300, 500},
+                      kRed,
+                      kGreen,
+                      kBlue,
+                      kWhite},
+        PlacementCase{"turnAboutCorner",
+                      90,
+                      {0, 0},
+                      {100, 300},
+                      false,
+                      {100, 100},
+                      kBlue,
+                      kRed,
+                      kWhite,
+                      kGreen},
+        PlacementCase{"flippedX",
+                      0,
+                      {0.5f, 0.5f},
+                      {320, 480},
+                      true,
+                      {220, 380},
+                      kGreen,
+                      kRed,
+                      kWhite,
+                      kBlue}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+TEST_F(RenderTest, OpacityAndTintCascadeToChildren) {
+    scene->addChild(ColorLayer::create(kWhite));
+    const std::string black = solid("black.png", kBlack);
+    const std::string white = solid("white.png", kWhite);
+
+    // A half-transparent parent fades its opaque child.
+    auto faded = perch::Node::create();
+    faded->setOpacity(128);
+    faded->addChild(sprite(black, {100, 800}, 20));
+    scene->addChild(faded);
+
+    // Parent tint times child colour.
+    auto tinted = perch::Node::create();
+    tinted->setColor({255, 0, 0});
+    tinted->addChild(sprite(white, {300, 800}, 20));
+    auto yellowChild = sprite(white, {500, 800}, 20);
+    yellowChild->setColor({255, 255, 0});
+    tinted->addChild(yellowChild);  // red x yellow = red
+    scene->addChild(tinted);
+
+    // Untextured and translucent: blended, not copied.
+    auto veil = ColorLayer::create({0, 0, 255, 128}, 200, 200);
+    veil->setPosition(0, 400);
+    scene->addChild(veil);
+
+    // Opacities multiply down two levels.
+    auto outer = perch::Node::create();
+    outer->setOpacity(128);
+    auto inner = perch::Node::create();
+    inner->setOpacity(128);
+    inner->addChild(sprite(black, {400, 500}, 20));
+    outer->addChild(inner);
+    scene->addChild(outer);
+
+    const auto frame = drawFrame();
+    EXPECT_TRUE(colorNear(probe(frame, {105, 805}), {127, 127, 127, 255}));
+    EXPECT_TRUE(colorNear(probe(frame, {305, 805}), kRed));
+    EXPECT_TRUE(colorNear(probe(frame, {505, 805}), kRed));
+    EXPECT_TRUE(colorNear(probe(frame, {105, 505}), {127, 127, 255, 255}));
+    EXPECT_TRUE(colorNear(probe(frame, {405, 505}), {191, 191, 191, 255}));
+}
+
+TEST_F(RenderTest, BlendModes) {
+    scene->addChild(ColorLayer::create(kRed));
+    const std::string green = solid("green.png", kGreen);
+    const std::string translucent = solid("translucent.png", {0, 0, 255, 128});
+
+    auto add = sprite(green, {100, 500}, 20);
+    add->setBlendMode(BlendMode::Additive);
+    scene->addChild(add);
+    auto none = sprite(translucent, {300, 500}, 20);
+    none->setBlendMode(BlendMode::None);  // copied as it is, alpha and all
+    scene->addChild(none);
+    auto alpha = sprite(translucent, {500, 500}, 20);
+    scene->addChild(alpha);
+
+    const auto frame = drawFrame();
+    EXPECT_TRUE(colorNear(probe(frame, {105, 505}), kYellow));
+    EXPECT_TRUE(colorNear(probe(frame, {305, 505}), {0, 0, 255, 128}));
+    EXPECT_TRUE(colorNear(probe(frame, {505, 505}), {127, 0, 128, 255}));
+}
+
+TEST_F(RenderTest, PremultipliedAlphaFallsBackWithOneLogLine) {
+    std::vector<std::string> lines;
+    perch::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    scene->addChild(ColorLayer::create(kRed));
+    auto s = sprite(solid("green.png", kGreen), {320, 480}, 20);
+    s->setBlendMode(BlendMode::PremultipliedAlpha);
+    scene->addChild(s);
+
+    const auto frame = drawFrame();
+    EXPECT_TRUE(colorNear(probe(frame, {325, 485}), kGreen));  // opaque: the same either way
+    drawFrame();
+    if (window->renderer().supportsPremultipliedAlpha()) {
+        EXPECT_TRUE(lines.empty());
+    } else {
+        EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
+struct LetterboxCase {
+    const char* name;
+    int width, height;
+    // Output pixels: one inside the design area, one in a letterbox bar (or none).
+    int insideX, insideY, barX, barY;
+    SDL_Rect area;
+};
+
+void PrintTo(const LetterboxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderLetterbox : public RenderTest, public ::testing::WithParamInterface<LetterboxCase> {};
+
+TEST_P(RenderLetterbox, DesignAreaIsShownWholeAndCentred) {
+    const LetterboxCase& c = GetParam();
+    openWindow(c.width, c.height);
+    scene->addChild(ColorLayer::create(kWhite));
+    // Content beyond the design area must stay out of the bars.
+    auto wide = ColorLayer::create(kGreen, 2000, 100);
+    wide->setPosition(-700, 0);
+    scene->addChild(wide);
+
+    const auto frame = drawFrame();
+    const perch::Viewport& vp = window->renderer().frameViewport();
+    const SDL_Rect a = vp.area();
+    EXPECT_EQ(a.x, c.area.x);
+    EXPECT_EQ(a.y, c.area.y);
+    EXPECT_EQ(a.w, c.area.w);
+    EXPECT_EQ(a.h, c.area.h);
+    EXPECT_TRUE(colorNear(frame.at(c.insideX, c.insideY), kWhite));
+    if (c.barX >= 0) {
+        EXPECT_TRUE(colorNear(frame.at(c.barX, c.barY), kBlack));
+        EXPECT_TRUE(colorNear(frame.at(c.barX, c.height - 1), kBlack)) << "bar beside the green";
+    }
+
+    // Window pixels map back to design points through the same fit.
+    const Vec2 topLeft = window->windowToDesign(a.x, a.y);
+    EXPECT_NEAR(topLeft.x, 0, 0.01);
+    EXPECT_NEAR(topLeft.y, 960, 0.01);
+    const Vec2 centre = window->windowToDesign(a.x + a.w / 2, a.y + a.h / 2);
+    EXPECT_NEAR(centre.x, 320, 0.01);
+    EXPECT_NEAR(centre.y, 480, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderLetterbox,
+    ::testing::Values(LetterboxCase{"exact", 64, 96, 32, 48, -1, -1, {0, 0, 64, 96}},
+                      LetterboxCase{"square", 96, 96, 48, 48, 5, 48, {16, 0, 64, 96}},
+                      LetterboxCase{"tall", 64, 128, 32, 64, 32, 5, {0, 16, 64, 96}},
+                      LetterboxCase{"larger", 128, 192, 64, 96, -1, -1, {0, 0, 128, 192}}),
+    [](const ::testing::TestParamInfo<LetterboxCase>& info) { return info.param.name; });
+
+TEST(RenderViewport, FitUsesOneScaleAndRoundTrips) {
+    const auto vp = perch::Viewport::fit({640, 960}, 1280, 960);
+    EXPECT_FLOAT_EQ(vp.scale, 1.0f);
+    EXPECT_FLOAT_EQ(vp.offsetX, 320.0f);
+    EXPECT_FLOAT_EQ(vp.offsetY, 0.0f);
+    const Vec2 out = vp.designToOutput({10, 20});
+    EXPECT_FLOAT_EQ(out.x, 330.0f);
+    EXPECT_FLOAT_EQ(out.y, 940.0f);
+    const Vec2 back = vp.outputToDesign(out);
+    EXPECT_FLOAT_EQ(back.x, 10.0f);
+    EXPECT_FLOAT_EQ(back.y, 20.0f);
+    // Degenerate sizes map nothing instead of dividing by zero.
+    EXPECT_EQ(perch::Viewport::fit({0, 0}, 100, 100).outputToDesign({5, 5}), Vec2(0, 0));
+}
+
+struct BatchCase {
+    const char* name;
+    int sprites;
+    bool alternateTextures;
+    bool alternateBlend;
+    bool layerBetween;
+    uint64_t expectedCalls;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderBatching : public RenderTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(RenderBatching, ConsecutiveQuadsShareOneGeometryCall) {
+    const BatchCase& c = GetParam();
+    const std::string a = solid("a.png", kRed);
+    const std::string b = solid("b.png", kGreen);
+    auto group = perch::Node::create();
+    scene->addChild(group);
+    for (int i = 0; i < c.sprites; ++i) {
+        auto s = sprite(c.alternateTextures && i % 2 == 1 ? b : a,
+                        {static_cast<float>(20 + 12 * i), static_cast<float>(100 + 7 * i)}, 2);
+        // Per-sprite look does not split a batch: it lives in the vertices.
+        s->setRotation(static_cast<float>(i * 13));
+        s->setOpacity(static_cast<uint8_t>(100 + i));
+        s->setColor({255, static_cast<uint8_t>(i * 5), 255});
+        if (c.alternateBlend && i % 2 == 1) {
+            s->setBlendMode(BlendMode::Additive);
+        }
+        group->addChild(s);
+        if (c.layerBetween && i == c.sprites / 2) {
+            group->addChild(ColorLayer::create({0, 0, 255, 100}, 50, 50));
+        }
+    }
+    drawFrame();
+    const auto& stats = window->renderer().lastFrameStats();
+    EXPECT_EQ(stats.geometryCalls, c.expectedCalls);
+    EXPECT_EQ(stats.triangles, static_cast<uint64_t>(2 * c.sprites + (c.layerBetween ? 2 : 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderBatching,
+    ::testing::Values(BatchCase{"sharedTexture", 50, false, false, false, 1},
+                      BatchCase{"alternatingTextures", 10, true, false, false, 10},
+                      BatchCase{"alternatingBlend", 10, false, true, false, 10},
+                      BatchCase{"untexturedLayerBetween", 10, false, false, true, 3}),
+    [](const ::testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+TEST_F(RenderTest, TexturesUploadOnceAndAgainWhenTheirPixelsChange) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 0, 0, 255));
+    auto texture = perch::TextureCache::fromSurface("dynamic", surface);
+    ASSERT_NE(texture, nullptr);
+    auto s = Sprite::createWithTexture(texture);
+    s->setPosition(320, 480);
+    s->setScale(20);
+    scene->addChild(s);
+
+    EXPECT_TRUE(colorNear(probe(drawFrame(), {325, 485}), kRed));
+    EXPECT_EQ(window->renderer().lastFrameStats().uploads, 1u);
+    drawFrame();
+    EXPECT_EQ(window->renderer().lastFrameStats().uploads, 0u);
+
+    SDL_FillRect(texture->surface(), nullptr,
+                 SDL_MapRGBA(texture->surface()->format, 0, 0, 255, 255));
+    ++texture->version;
+    EXPECT_TRUE(colorNear(probe(drawFrame(), {325, 485}), kBlue));
+    EXPECT_EQ(window->renderer().lastFrameStats().uploads, 1u);
+}
+
+TEST_F(RenderTest, TexturesSurviveTheirRenderer) {
+    // A texture outside the cache (as labels make) outlives the window that drew it.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 255, 0, 255));
+    auto loose = perch::TextureCache::fromSurface("loose", surface);
+    auto s = Sprite::createWithTexture(loose);
+    s->setPosition(320, 480);
+    s->setScale(20);
+    scene->addChild(s);
+    auto cached = sprite(solid("cached.png", kRed), {100, 100}, 20);
+    scene->addChild(cached);
+    drawFrame();
+
+    openWindow(64, 96);  // the first renderer is gone; both textures draw again in the new one
+    const auto frame = drawFrame();
+    EXPECT_TRUE(colorNear(probe(frame, {325, 485}), kGreen));
+    EXPECT_TRUE(colorNear(probe(frame, {105, 105}), kRed));
+    EXPECT_EQ(window->renderer().lastFrameStats().uploads, 2u);
+
+    stage().setRenderer(nullptr);
+    window.reset();
+    s->removeFromParent();
+    s.reset();
+    loose.reset();  // frees no SDL texture twice (the sanitizer build checks)
+}
+
+TEST_F(RenderTest, CapturedPngHoldsTheFrame) {
+    scene->addChild(ColorLayer::create({10, 200, 30, 255}));
+    auto half = ColorLayer::create({250, 20, 90, 255}, 320, 480);
+    scene->addChild(half);
+    stage().draw();
+    const std::string path = (tempDir() / "shot.png").string();
+    ASSERT_TRUE(window->capturePng(path));
+
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    const auto frame = window->captureFrame();
+    ASSERT_EQ(rgba->w, frame.width);
+    ASSERT_EQ(rgba->h, frame.height);
+    int differing = 0;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = reinterpret_cast<const Color4B*>(
+            static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch);
+        for (int x = 0; x < rgba->w; ++x) {
+            differing += row[x] == frame.at(x, y) ? 0 : 1;
+        }
+    }
+    SDL_FreeSurface(rgba);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(colorNear(frame.at(10, 90), {250, 20, 90, 255}));
+    EXPECT_TRUE(colorNear(frame.at(50, 10), {10, 200, 30, 255}));
+}
+
+TEST_F(RenderTest, CaptureToAnUnwritablePathFailsWithOneLogLine) {
+    std::vector<std::string> lines;
+    perch::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    stage().draw();
+    EXPECT_FALSE(window->capturePng((tempDir() / "no-such-dir" / "shot.png").string()));
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(RenderTest, DrawTrianglesDropsOutOfRangeIndices) {
+    std::vector<std::string> lines;
+    perch::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    auto& r = window->renderer();
+    r.beginFrame();
+    const perch::Vertex v[3] = {
+        {{0, 0}, kWhite, {}}, {{640, 0}, kWhite, {}}, {{0, 960}, kWhite, {}}};
+    const int bad[3] = {0, 1, 3};
+    r.drawTriangles(nullptr, v, 3, bad, 3, BlendMode::Alpha);
+    r.drawTriangles(nullptr, v, 3, bad, 3, BlendMode::Alpha);
+    r.endFrame();
+    EXPECT_EQ(r.lastFrameStats().geometryCalls, 0u);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST(RenderWindow, PortraitFitKeepsTwoByThree) {
+    using PS = perch::Window::PixelSize;
+    EXPECT_EQ(perch::Window::portraitFit(1920, 1080, 80), (PS{666, 999}));
+    EXPECT_EQ(perch::Window::portraitFit(800, 1280, 0), (PS{800, 1200}));
+    EXPECT_EQ(perch::Window::portraitFit(60, 60, 80), (PS{0, 0}));
+    const PS any = perch::Window::largestPortraitSize();
+    EXPECT_EQ(any.width * 3, any.height * 2);
+}
+
+bool dummyVideo() {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    return driver != nullptr && std::string(driver) == "dummy";
+}
+
+TEST_F(RenderTest, WindowedOutputCapturesTheFrameAfterPresent) {
+    if (!dummyVideo()) {
+        GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
+    }
+    stage().setRenderer(nullptr);
+    window = perch::Window::createWindowed("bramble test", 96, 96);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isHeadless());
+    EXPECT_EQ(window->frameSize(), (perch::Window::PixelSize{96, 96}));
+    stage().setRenderer(&window->renderer());
+    scene->addChild(ColorLayer::create(kGreen));
+    stage().draw();
+    window->present();
+    // A presented back buffer is undefined; the capture draws the frame again.
+    const auto frame = window->captureFrame();
+    EXPECT_TRUE(colorNear(frame.at(48, 48), kGreen));
+    EXPECT_TRUE(colorNear(frame.at(4, 48), kBlack));
+    const Vec2 centre = window->windowToDesign(48, 48);
+    EXPECT_NEAR(centre.x, 320, 0.01);
+    EXPECT_NEAR(centre.y, 480, 0.01);
+}
+
+TEST(RenderWindow, NoDisplayUnderTheDummyDriver) {
+    if (!dummyVideo()) {
+        GTEST_SKIP() << "only meaningful with SDL_VIDEODRIVER=dummy";
+    }
+    EXPECT_FALSE(perch::Window::displayAvailable());
+}
+
+}  // namespace
