@@ -67,16 +67,20 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
         };
         std::string v;
         if (arg == "--help" || arg == "-h") {
-            if (!flag()) return r;
+            if (!flag())
+                return r;
             o.help = true;
         } else if (arg == "--mute") {
-            if (!flag()) return r;
+            if (!flag())
+                return r;
             o.mute = true;
         } else if (arg == "--headless") {
-            if (!flag()) return r;
+            if (!flag())
+                return r;
             o.headless = true;
         } else if (arg == "--size") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             auto x = v.find('x');
             long long w = 0, h = 0;
             if (x == std::string::npos ||
@@ -88,21 +92,24 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
         } else if (arg == "--data-dir") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             if (v.empty()) {
                 r.error = "--data-dir wants a folder";
                 return r;
             }
             o.dataDir = v;
         } else if (arg == "--lang") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             if (v != "en" && v != "zh") {
                 r.error = "--lang wants en or zh, got '" + v + "'";
                 return r;
             }
             o.lang = v;
         } else if (arg == "--seed") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             long long s = 0;
             if (!parseInt(v, 0, 4294967295LL, s)) {
                 r.error = "--seed wants a whole number from 0 to 4294967295, got '" + v + "'";
@@ -110,14 +117,16 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             }
             o.seed = static_cast<uint32_t>(s);
         } else if (arg == "--script") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             if (v.empty()) {
                 r.error = "--script wants a file or -";
                 return r;
             }
             o.script = v;
         } else if (arg == "--autoplay") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             long long n = 0;
             if (!parseInt(v, 1, 1000000, n)) {
                 r.error = "--autoplay wants a number of games from 1 to 1000000, got '" + v + "'";
@@ -125,7 +134,8 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             }
             o.autoplay = static_cast<int>(n);
         } else if (arg == "--screenshot") {
-            if (!needValue(v)) return r;
+            if (!needValue(v))
+                return r;
             if (v.empty()) {
                 r.error = "--screenshot wants a file";
                 return r;

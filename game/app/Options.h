@@ -6,14 +6,14 @@
 
 // The `bramble` program's command line.
 struct Options {
-    std::optional<int> width;   // --size WxH, window pixels
+    std::optional<int> width;  // --size WxH, window pixels
     std::optional<int> height;
-    std::string dataDir;        // --data-dir
-    std::string lang;           // --lang en|zh ("" = from the environment)
+    std::string dataDir;  // --data-dir
+    std::string lang;     // --lang en|zh ("" = from the environment)
     std::optional<uint32_t> seed;
     bool mute = false;
     bool headless = false;
-    std::string script;         // --script FILE, "-" = standard input
+    std::string script;  // --script FILE, "-" = standard input
     std::optional<int> autoplay;
     std::string screenshot;
     bool help = false;

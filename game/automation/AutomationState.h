@@ -8,8 +8,8 @@
 // stand-in reads whether a rewarded video is ready).
 struct AutomationState {
     bool videoReady = true;
-    std::optional<int> music;   // id of the playing music
-    std::vector<int> effects;   // effect ids played since the last `state`
+    std::optional<int> music;  // id of the playing music
+    std::vector<int> effects;  // effect ids played since the last `state`
 
     static AutomationState& get();
 };

@@ -21,7 +21,9 @@ GTools* GTools::getInstance() {
     return g_tools;
 }
 
-int64_t GTools::currentMachineTime() const { return perch::WallClock::now(); }
+int64_t GTools::currentMachineTime() const {
+    return perch::WallClock::now();
+}
 
 std::string GTools::intToTime(int seconds) const {
     const int minutes = (seconds / 60) % 60;
@@ -115,7 +117,8 @@ perch::Vec2 GTools::toWorldPoint(perch::Node* node) const {
         return {};
     }
     perch::Node* parent = node->getParent();
-    return parent != nullptr ? parent->convertToWorldSpace(node->getPosition()) : node->getPosition();
+    return parent != nullptr ? parent->convertToWorldSpace(node->getPosition())
+                             : node->getPosition();
 }
 
 perch::Rect GTools::toWorldRect(perch::Node* node) const {
@@ -129,4 +132,6 @@ perch::Rect GTools::toWorldRect(perch::Node* node) const {
     return box;
 }
 
-int GTools::getCurrentSysLanguage() const { return static_cast<int>(perch::currentLanguage()); }
+int GTools::getCurrentSysLanguage() const {
+    return static_cast<int>(perch::currentLanguage());
+}

@@ -30,7 +30,8 @@ public:
     // Places the named widget by its percent position relative to the window.
     void refreshPositionByScreen(perch::Node* root, const std::string& name, bool resize) const;
     // Places the named widget by its percent position relative to the container.
-    void refreshPositionByParent(perch::Node* container, const std::string& name, bool resize) const;
+    void refreshPositionByParent(perch::Node* container, const std::string& name,
+                                 bool resize) const;
 
     // Applies layout codes in turn until one is 0 or below; codes above 16 are skipped.
     template <typename... Codes>

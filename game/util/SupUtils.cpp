@@ -5,7 +5,7 @@
 namespace sup {
 
 std::vector<std::string> SupUtils::SplitString(const std::string& text,
-                                                const std::string& separator) {
+                                               const std::string& separator) {
     std::vector<std::string> pieces;
     if (text.empty() || text[0] != '{' || separator.empty()) {
         return pieces;

@@ -1,0 +1,96 @@
+#include "app/AppDelegate.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/FirstScene.h"
+#include "app/ScreenMetrics.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/SettingsStore.h"
+#include "engine/platform/Window.h"
+#include "save/SaveManage.h"
+#include "util/GTools.h"
+
+perch::Size designSizeFor(float w, float h) {
+    const float r = w / h;
+    if (r > 2.0f / 3.0f) {
+        return {960.0f * r, 960.0f};
+    }
+    return {640.0f, 640.0f * (h / w)};
+}
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::initGLContextAttrs() {
+    perch::Application::instance().setContextAttributes({8, 8, 8, 8, 24, 8, 0});
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    auto& app = perch::Application::instance();
+    perch::Window* view = app.getView();
+    if (view == nullptr) {
+        view = app.createView("Bramble");
+    }
+    perch::Stage& stage = perch::Stage::current();
+    const perch::Size frame = view != nullptr
+                                  ? perch::Size(static_cast<float>(view->frameSize().width),
+                                                static_cast<float>(view->frameSize().height))
+                                  : stage.getFrameSize();
+    stage.setFrameSize(frame);
+    stage.setDisplayStats(false);
+    stage.setAnimationInterval(1.0 / 60);
+
+    const perch::Size win = stage.getWinSize();
+    const perch::Size design = designSizeFor(win.width, win.height);
+    GAME_DEFAULT_W = design.width;
+    GAME_DEFAULT_H = design.height;
+    GAME_SCALE_X = design.width / 640.0f;
+    GAME_SCALE_Y = design.height / 960.0f;
+    GAME_DESTINY_X = frame.width / design.width;
+    GAME_DESTINY_Y = frame.height / design.height;
+    stage.setDesignResolution(design);
+
+    initGameConfig();
+
+    auto scene = firstScene_ ? firstScene_() : FirstScene::scene();
+    if (scene) {
+        stage.runWithScene(scene);
+    } else {
+        perch::log("launch: the first scene could not be built");
+    }
+    return true;
+}
+
+void AppDelegate::initGameConfig() {
+    std::srand(seed_ ? *seed_ : static_cast<unsigned>(GTools::getInstance()->currentMachineTime()));
+
+    auto& files = perch::FileUtils::instance();
+    files.addSearchPathFront("res");
+    if (GTools::getInstance()->isChineseLanguage()) {
+        files.addSearchPathFront("res_cn");
+    }
+
+    SaveManage* save = SaveManage::getInstance();
+    if (!save->getBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, false)) {
+        save->setBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, true);
+        save->setIntSave(SAVE_ID_INT_MOST_SCORE, 0);
+        save->setIntSave(SAVE_ID_INT_DIAMOND, 0);
+        save->setIntSave(SAVE_ID_INT_LAST_GET_GIFT,
+                         static_cast<int>(GTools::getInstance()->currentMachineTime()));
+        save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
+    }
+    perch::SettingsStore::instance().flush();
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    perch::Stage::current().stopAnimation();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    perch::Stage::current().startAnimation();
+}

@@ -1,0 +1,287 @@
+#include "app/DesktopRunner.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "app/Options.h"
+#include "automation/Console.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/core/Stage.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Language.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/SettingsStore.h"
+#include "engine/platform/Window.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Feeds the window's input to the stage and reports background/foreground changes.
+class EventPump {
+public:
+    explicit EventPump(AppDelegate& app) : app_(app) {}
+
+    // False once the user closed the window.
+    bool pump() {
+        SDL_Event e;
+        auto& events = perch::Stage::current().events();
+        perch::Window* view = perch::Application::instance().getView();
+        while (SDL_PollEvent(&e) != 0) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    return false;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT && view != nullptr) {
+                        down_ = true;
+                        events.queueTouch(perch::TouchPhase::Began, 0,
+                                          view->windowToDesign(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (down_ && view != nullptr) {
+                        events.queueTouch(perch::TouchPhase::Moved, 0,
+                                          view->windowToDesign(e.motion.x, e.motion.y));
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && down_ && view != nullptr) {
+                        down_ = false;
+                        events.queueTouch(perch::TouchPhase::Ended, 0,
+                                          view->windowToDesign(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) &&
+                        e.key.repeat == 0) {
+                        events.queueKey(e.type == SDL_KEYDOWN, perch::KEY_BACK);
+                    }
+                    break;
+                case SDL_WINDOWEVENT:
+                    windowEvent(e.window.event);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return true;
+    }
+
+private:
+    void windowEvent(Uint8 kind) {
+        const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
+        const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
+                          kind == SDL_WINDOWEVENT_MAXIMIZED;
+        if (hide && !background_) {
+            background_ = true;
+            if (down_) {
+                down_ = false;
+                perch::Stage::current().events().queueTouch(perch::TouchPhase::Cancelled, 0, {});
+            }
+            app_.applicationDidEnterBackground();
+        } else if (show && background_) {
+            background_ = false;
+            app_.applicationWillEnterForeground();
+        }
+    }
+
+    AppDelegate& app_;
+    bool down_ = false;
+    bool background_ = false;
+};
+
+// The console's view of the program. Headless frames skip drawing: nothing reads those pixels,
+// and a software-rendered full frame costs far more than the game's logic. A capture draws
+// the current state first.
+class Host : public ConsoleHost {
+public:
+    Host(bool headless, EventPump* pump) : headless_(headless), pump_(pump) {}
+
+    void frame() override {
+        if (pump_ != nullptr && !pump_->pump()) {
+            perch::Stage::current().end();
+            return;
+        }
+        perch::Stage& stage = perch::Stage::current();
+        perch::Window* view = perch::Application::instance().getView();
+        if (headless_) {
+            stage.setRenderer(nullptr);
+            stage.tick(kFrame);
+            stage.setRenderer(view != nullptr ? &view->renderer() : nullptr);
+        } else {
+            stage.tick(kFrame);
+            if (view != nullptr) {
+                view->present();
+            }
+        }
+    }
+
+    bool capture(const std::string& path, std::string& why) override {
+        perch::Window* view = perch::Application::instance().getView();
+        if (view == nullptr) {
+            why = "no view";
+            return false;
+        }
+        perch::Stage::current().draw();
+        if (!view->capturePng(path)) {
+            why = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool headless_;
+    EventPump* pump_;
+};
+
+void shutdown() {
+    perch::Stage::current().reset();
+    perch::installAudio(nullptr);
+    perch::SettingsStore::instance().flush();
+    perch::SettingsStore::instance().close();
+    perch::Application::instance().releaseView();
+    SDL_Quit();
+}
+
+}  // namespace
+
+int runBramble(int argc, const char* const* argv) {
+    const OptionsResult parsed = parseOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "bramble: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options& opt = parsed.options;
+    if (opt.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (opt.autoplay) {
+        std::fprintf(stderr, "bramble: --autoplay is not available yet\n");
+        return 1;
+    }
+    const bool headless = opt.headless;
+    if (headless) {
+        // Offscreen and silent whatever the machine has.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    if (!opt.dataDir.empty()) {
+        perch::FileUtils::instance().setWritablePath(opt.dataDir);
+    }
+    if (opt.lang == "zh") {
+        perch::setLanguageOverride(perch::LanguageType::Chinese);
+    } else if (opt.lang == "en") {
+        perch::setLanguageOverride(perch::LanguageType::English);
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
+        (!headless && !perch::Window::displayAvailable())) {
+        std::fprintf(stderr,
+                     "bramble: no display available (%s); use --headless, or run the game "
+                     "under xvfb-run\n",
+                     SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+
+    perch::installAudio(perch::createAudioEngine(headless || opt.mute));
+
+    auto& application = perch::Application::instance();
+    if (headless) {
+        application.setView(
+            perch::Window::createHeadless(opt.width.value_or(640), opt.height.value_or(960)));
+        if (application.getView() == nullptr) {
+            std::fprintf(stderr, "bramble: cannot create the offscreen view: %s\n", SDL_GetError());
+            shutdown();
+            return 1;
+        }
+    } else {
+        const auto preferred = perch::Window::largestPortraitSize();
+        const int w = opt.width.value_or(preferred.width);
+        const int h = opt.height.value_or(preferred.height);
+        application.setViewFactory([w, h](const std::string& title) {
+            return perch::Window::createWindowed(title, w, h);
+        });
+    }
+
+    auto app = std::make_unique<AppDelegate>();
+    app->setSeed(opt.seed);
+    app->initGLContextAttrs();
+    app->applicationDidFinishLaunching();
+    if (application.getView() == nullptr) {
+        std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
+        shutdown();
+        return 1;
+    }
+
+    EventPump pump(*app);
+    Host host(headless, headless ? nullptr : &pump);
+    Console console(host, std::cout);
+    int status = 0;
+
+    if (!opt.script.empty()) {
+        if (opt.script == "-") {
+            status = console.run(std::cin);
+        } else {
+            std::ifstream in(opt.script);
+            if (!in) {
+                std::fprintf(stderr, "bramble: cannot read script %s\n", opt.script.c_str());
+                shutdown();
+                return 2;
+            }
+            status = console.run(in);
+        }
+    } else if (headless) {
+        console.advance(3.0);
+    } else {
+        // Real time, clamped so a stall does not fling the game forward.
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        double sinceStart = 0;
+        bool shotTaken = opt.screenshot.empty();
+        perch::Stage& stage = perch::Stage::current();
+        while (!stage.hasEnded() && pump.pump()) {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            double dt = static_cast<double>(now - last) / freq;
+            last = now;
+            dt = dt > 0.1 ? 0.1 : dt;
+            stage.tick(static_cast<float>(dt));
+            application.getView()->present();
+            sinceStart += dt;
+            if (!shotTaken && sinceStart >= 3.0) {
+                std::string why;
+                if (!host.capture(opt.screenshot, why)) {
+                    perch::log("screenshot failed: %s", why.c_str());
+                }
+                shotTaken = true;
+            }
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+            if (spent < kFrame) {
+                SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000));
+            }
+        }
+    }
+
+    if (!opt.screenshot.empty() && (headless || !opt.script.empty())) {
+        std::string why;
+        if (!host.capture(opt.screenshot, why)) {
+            std::fprintf(stderr, "bramble: cannot write %s: %s\n", opt.screenshot.c_str(),
+                         why.c_str());
+            status = 1;
+        }
+    }
+    app.reset();
+    shutdown();
+    return status;
+}

@@ -1,0 +1,294 @@
+#include "automation/Console.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "app/ScreenMetrics.h"
+#include "automation/AutomationState.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/WallClock.h"
+#include "save/SaveManage.h"
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+bool parseNumber(const std::string& s, double& out) {
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+    }
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+// Longest wait or hold one command may ask for: ten hours of game time.
+constexpr double kMaxSeconds = 36000;
+
+perch::EventDispatcher& events() {
+    return perch::Stage::current().events();
+}
+
+void writeSize(JsonWriter& w, float a, float b) {
+    w.StartArray();
+    w.Double(a);
+    w.Double(b);
+    w.EndArray();
+}
+
+}  // namespace
+
+Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) {
+    addBuiltins();
+}
+
+void Console::addCommand(const std::string& name, Command command) {
+    commands_[name] = std::move(command);
+}
+
+void Console::addStateField(const std::string& name, StateField field) {
+    for (auto& [n, f] : fields_) {
+        if (n == name) {
+            f = std::move(field);
+            return;
+        }
+    }
+    fields_.emplace_back(name, std::move(field));
+}
+
+bool Console::execute(const std::string& line) {
+    auto words = splitWords(line);
+    if (words.empty() || words[0][0] == '#') {
+        return true;
+    }
+    const std::string name = words[0];
+    words.erase(words.begin());
+    std::string error;
+    if (auto it = commands_.find(name); it != commands_.end()) {
+        auto command = it->second;
+        error = command(words);
+    } else {
+        error = "unknown command '" + name + "'";
+    }
+    if (!error.empty()) {
+        out_ << "error: " << error << '\n';
+    }
+    out_.flush();
+    return error.empty();
+}
+
+int Console::run(std::istream& in) {
+    bool failed = false;
+    std::string line;
+    while (!perch::Stage::current().hasEnded() && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!execute(line)) {
+            failed = true;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+void Console::advance(double seconds) {
+    const int n = static_cast<int>(std::ceil(seconds * 60.0 - 1e-6));
+    for (int i = 0; i < n && !perch::Stage::current().hasEnded(); ++i) {
+        host_.frame();
+    }
+}
+
+void Console::tapAt(perch::Vec2 p) {
+    events().queueTouch(perch::TouchPhase::Began, 0, p);
+    host_.frame();
+    events().queueTouch(perch::TouchPhase::Ended, 0, p);
+    host_.frame();
+}
+
+perch::Node* Console::findTopmost(const std::string& name) {
+    perch::Scene* scene = perch::Stage::current().getRunningScene();
+    perch::Node* found = nullptr;
+    if (scene != nullptr) {
+        // Drawing order: the last match is drawn on top.
+        scene->walkDrawOrder([&](perch::Node& n) {
+            if (n.getName() == name) {
+                found = &n;
+            }
+        });
+    }
+    return found;
+}
+
+perch::Vec2 Console::centreOf(perch::Node* node) {
+    const perch::Size s = node->getContentSize();
+    return node->convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
+void Console::addBuiltins() {
+    addCommand("wait", [this](const std::vector<std::string>& a) -> std::string {
+        double s = 0;
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > kMaxSeconds) {
+            return "usage: wait SECONDS (0 to 36000)";
+        }
+        advance(s);
+        return "";
+    });
+    addCommand("tap", [this](const std::vector<std::string>& a) -> std::string {
+        double x = 0, y = 0;
+        if (a.size() == 2 && parseNumber(a[0], x) && parseNumber(a[1], y)) {
+            tapAt({static_cast<float>(x), static_cast<float>(y)});
+            return "";
+        }
+        if (a.size() != 1) {
+            return "usage: tap X Y | tap NAME";
+        }
+        perch::Node* node = findTopmost(a[0]);
+        if (node == nullptr) {
+            return "no visible widget named '" + a[0] + "'";
+        }
+        tapAt(centreOf(node));
+        return "";
+    });
+    addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {
+        double s = 0;
+        if (a.size() != 2 || !parseNumber(a[1], s) || s < 0 || s > kMaxSeconds) {
+            return "usage: hold NAME SECONDS";
+        }
+        perch::Node* node = findTopmost(a[0]);
+        if (node == nullptr) {
+            return "no visible widget named '" + a[0] + "'";
+        }
+        const perch::Vec2 p = centreOf(node);
+        events().queueTouch(perch::TouchPhase::Began, 0, p);
+        host_.frame();
+        advance(s);
+        events().queueTouch(perch::TouchPhase::Ended, 0, p);
+        host_.frame();
+        return "";
+    });
+    addCommand("key", [this](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1 || a[0] != "back") {
+            return "usage: key back";
+        }
+        events().queueKey(true, perch::KEY_BACK);
+        host_.frame();
+        events().queueKey(false, perch::KEY_BACK);
+        host_.frame();
+        return "";
+    });
+    addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
+        double s = 0;
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > 1e9 || s != std::floor(s)) {
+            return "usage: clock +SECONDS (whole seconds)";
+        }
+        perch::WallClock::advance(static_cast<int64_t>(s));
+        return "";
+    });
+    addCommand("video", [](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
+            return "usage: video on|off";
+        }
+        AutomationState::get().videoReady = a[0] == "on";
+        return "";
+    });
+    addCommand("shot", [this](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1) {
+            return "usage: shot FILE";
+        }
+        std::string why;
+        if (!host_.capture(a[0], why)) {
+            return "cannot write " + a[0] + ": " + why;
+        }
+        return "";
+    });
+    addCommand("cell",
+               [](const std::vector<std::string>&) -> std::string { return "not available yet"; });
+    addCommand("state", [this](const std::vector<std::string>& a) -> std::string {
+        if (!a.empty()) {
+            return "usage: state";
+        }
+        out_ << stateJson() << '\n';
+        return "";
+    });
+
+    auto& stage = perch::Stage::current();
+    // Frames are summed in float steps; microseconds are all a script can mean.
+    addStateField("t",
+                  [&stage](JsonWriter& w) { w.Double(std::round(stage.getTime() * 1e6) / 1e6); });
+    addStateField("scene", [&stage](JsonWriter& w) {
+        perch::Scene* s = stage.getRunningScene();
+        const std::string n = s != nullptr ? s->getName() : "";
+        w.String(n == "logo" || n == "home" || n == "game" ? n.c_str() : "other");
+    });
+    addStateField("frame", [&stage](JsonWriter& w) {
+        writeSize(w, stage.getFrameSize().width, stage.getFrameSize().height);
+    });
+    addStateField("design", [&stage](JsonWriter& w) {
+        writeSize(w, stage.getWinSize().width, stage.getWinSize().height);
+    });
+    addStateField("scale", [](JsonWriter& w) { writeSize(w, GAME_SCALE_X, GAME_SCALE_Y); });
+    addStateField("density", [](JsonWriter& w) { writeSize(w, GAME_DESTINY_X, GAME_DESTINY_Y); });
+    addStateField("forms", [](JsonWriter& w) {
+        w.StartArray();
+        w.EndArray();
+    });
+    addStateField("saved", [](JsonWriter& w) {
+        w.StartObject();
+        SaveManage* save = SaveManage::getInstance();
+        for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
+            const auto id = static_cast<SAVE_ID>(i);
+            const std::string key = SaveMapping::getSaveKey(id);
+            w.Key(key.c_str());
+            if (key.rfind("SAVE_ID_BOOL_", 0) == 0) {
+                w.Bool(save->getBoolSave(id, id == SAVE_ID_BOOL_IS_SOUND_ON));
+            } else {
+                w.Int(save->getIntSave(id, 0));
+            }
+        }
+        w.EndObject();
+    });
+    addStateField("music", [](JsonWriter& w) {
+        const auto& music = AutomationState::get().music;
+        if (music) {
+            w.Int(*music);
+        } else {
+            w.Null();
+        }
+    });
+    addStateField("effects", [](JsonWriter& w) {
+        auto& effects = AutomationState::get().effects;
+        w.StartArray();
+        for (int id : effects) {
+            w.Int(id);
+        }
+        w.EndArray();
+        effects.clear();
+    });
+}
+
+std::string Console::stateJson() {
+    rapidjson::StringBuffer buf;
+    JsonWriter w(buf);
+    w.StartObject();
+    for (auto& [name, field] : fields_) {
+        w.Key(name.c_str());
+        field(w);
+    }
+    w.EndObject();
+    return buf.GetString();
+}

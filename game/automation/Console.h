@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "engine/core/Geometry.h"
+
+namespace perch {
+class Node;
+}
+
+// What the console needs from the program that runs it.
+class ConsoleHost {
+public:
+    virtual ~ConsoleHost() = default;
+    // One frame of 1/60 s: input, timers, actions, drawing.
+    virtual void frame() = 0;
+    // Writes the current frame as PNG; false with a reason when it cannot.
+    virtual bool capture(const std::string& path, std::string& why) = 0;
+};
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// The automation console: one command a line, driving the real game through its real input.
+class Console {
+public:
+    // A command gets its arguments and returns an error text, or "" on success.
+    using Command = std::function<std::string(const std::vector<std::string>& args)>;
+    // A `state` field writes one JSON value.
+    using StateField = std::function<void(JsonWriter& w)>;
+
+    Console(ConsoleHost& host, std::ostream& out);
+
+    // Runs one line; false when it failed (an "error: ..." line was printed).
+    bool execute(const std::string& line);
+    // Runs every line; the exit status: 1 when any command failed, else 0.
+    int run(std::istream& in);
+
+    // Later subsystems add commands and state fields (an existing name is replaced).
+    void addCommand(const std::string& name, Command command);
+    void addStateField(const std::string& name, StateField field);
+    std::string stateJson();
+
+    // Input helpers, also used by commands that subsystems add.
+    void tapAt(perch::Vec2 designPoint);
+    // The topmost visible node of that name in the running scene, or null.
+    static perch::Node* findTopmost(const std::string& name);
+    static perch::Vec2 centreOf(perch::Node* node);
+    void advance(double seconds);
+
+private:
+    void addBuiltins();
+
+    ConsoleHost& host_;
+    std::ostream& out_;
+    std::map<std::string, Command> commands_;
+    std::vector<std::pair<std::string, StateField>> fields_;
+};

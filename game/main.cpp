@@ -1,0 +1,3 @@
+#include "app/DesktopRunner.h"
+
+int main(int argc, char** argv) { return runBramble(argc, argv); }

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "e2e/Run.h"
+
+namespace {
+
+std::vector<rapidjson::Document> stateLines(const std::string& out) {
+    std::vector<rapidjson::Document> docs;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '{') {
+            rapidjson::Document d;
+            d.Parse(line.c_str());
+            if (!d.HasParseError()) {
+                docs.push_back(std::move(d));
+            }
+        }
+    }
+    return docs;
+}
+
+std::vector<std::string> headless(const std::string& dataDir, std::vector<std::string> more = {}) {
+    std::vector<std::string> a = {"--headless", "--data-dir", dataDir};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(Program, StateReportsScreenMetrics) {
+    struct Case {
+        std::string size;
+        double dw, dh, sx, sy;
+    };
+    const Case cases[] = {{"640x960", 640, 960, 1, 1},
+                          {"480x960", 640, 1280, 1, 1.3333},
+                          {"768x1024", 720, 960, 1.125, 1},
+                          {"960x960", 960, 960, 1.5, 1}};
+    for (const auto& c : cases) {
+        auto r = e2e::runBramble(headless(e2e::tempDir(), {"--size", c.size, "--script", "-"}),
+                                 "state\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto docs = stateLines(r.out);
+        ASSERT_EQ(docs.size(), 1u) << r.out;
+        const auto& s = docs[0];
+        EXPECT_NEAR(s["design"][0].GetDouble(), c.dw, 1e-3) << c.size;
+        EXPECT_NEAR(s["design"][1].GetDouble(), c.dh, 1e-3) << c.size;
+        EXPECT_NEAR(s["scale"][0].GetDouble(), c.sx, 1e-3) << c.size;
+        EXPECT_NEAR(s["scale"][1].GetDouble(), c.sy, 1e-3) << c.size;
+        EXPECT_TRUE(s["forms"].IsArray());
+        EXPECT_TRUE(s["music"].IsNull() || s["music"].IsInt());
+    }
+}
+
+TEST(Program, FirstInstallThenSecondLaunch) {
+    const std::string dir = e2e::tempDir();
+    auto first =
+        e2e::runBramble(headless(dir, {"--script", "-"}), "state\nclock +100\nwait 1\nstate\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto a = stateLines(first.out);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_TRUE(a[0]["saved"]["SAVE_ID_BOOL_IS_FIRST_INSTALL"].GetBool());
+    EXPECT_TRUE(a[0]["saved"]["SAVE_ID_BOOL_FIRST_ENTER_GAME"].GetBool());
+    EXPECT_EQ(a[0]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 0);
+    const int giftTime = a[0]["saved"]["SAVE_ID_INT_LAST_GET_GIFT"].GetInt();
+    EXPECT_GT(giftTime, 1'600'000'000);
+    EXPECT_NEAR(a[1]["t"].GetDouble(), a[0]["t"].GetDouble() + 1.0, 0.02);
+
+    auto second = e2e::runBramble(headless(dir, {"--script", "-"}), "state\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    auto b = stateLines(second.out);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0]["saved"]["SAVE_ID_INT_LAST_GET_GIFT"].GetInt(), giftTime)
+        << "a second launch leaves the gift time alone";
+}
+
+TEST(Program, BadCommandsReportAndTheRunGoesOn) {
+    auto r = e2e::runBramble(headless(e2e::tempDir(), {"--script", "-"}),
+                             "bogus\nwait x\ncell 1 2\nstate\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("error: unknown command 'bogus'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error: not available yet"), std::string::npos) << r.out;
+    EXPECT_EQ(stateLines(r.out).size(), 1u) << "the run goes on after a failed command";
+}
+
+TEST(Program, BadOptionsExitWithStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},      {"--size", "12"}, {"--size", "0x10"},     {"--size"},
+        {"--lang", "fr"}, {"--seed", "-1"}, {"--autoplay", "zero"}, {"--mute=yes"}};
+    for (const auto& args : cases) {
+        auto r = e2e::runBramble(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("bramble: "), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    auto help = e2e::runBramble({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+}
+
+TEST(Program, NoDisplayNamesTheWayOut) {
+    // No X server and no Wayland: the window cannot open.
+    auto r = e2e::runBramble({"--data-dir", e2e::tempDir()}, "",
+                             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    if (r.status == 0) {
+        GTEST_SKIP() << "a display is available here";
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+}
+
+TEST(Program, HeadlessScreenshotIsARealPicture) {
+    const std::string dir = e2e::tempDir();
+    const std::string png = dir + "/out.png";
+    auto r = e2e::runBramble(headless(dir, {"--screenshot", png}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(std::filesystem::exists(png));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}

@@ -1,0 +1,108 @@
+#include "e2e/Run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace e2e {
+
+RunResult runBramble(const std::vector<std::string>& args, const std::string& input,
+                     const std::vector<std::string>& unset) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            close(fd);
+        }
+        std::vector<char*> argv;
+        std::string bin = BRAMBLE_BIN;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
+        for (const auto& name : unset) {
+            unsetenv(name.c_str());
+        }
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    RunResult r;
+    size_t written = 0;
+    if (input.empty()) {
+        close(inPipe[1]);
+        inPipe[1] = -1;
+    } else {
+        fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+    }
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        pollfd fds[3];
+        int n = 0;
+        if (outOpen)
+            fds[n++] = {outPipe[0], POLLIN, 0};
+        if (errOpen)
+            fds[n++] = {errPipe[0], POLLIN, 0};
+        if (inPipe[1] >= 0)
+            fds[n++] = {inPipe[1], POLLOUT, 0};
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            if (fds[i].fd == inPipe[1]) {
+                ssize_t w = write(inPipe[1], input.data() + written, input.size() - written);
+                if (w > 0) {
+                    written += static_cast<size_t>(w);
+                }
+                if (w < 0 || written == input.size()) {
+                    close(inPipe[1]);
+                    inPipe[1] = -1;
+                }
+                continue;
+            }
+            char buf[4096];
+            ssize_t got = read(fds[i].fd, buf, sizeof buf);
+            std::string& dest = fds[i].fd == outPipe[0] ? r.out : r.err;
+            if (got > 0) {
+                dest.append(buf, static_cast<size_t>(got));
+            } else {
+                (fds[i].fd == outPipe[0] ? outOpen : errOpen) = false;
+            }
+        }
+    }
+    if (inPipe[1] >= 0) {
+        close(inPipe[1]);
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string tempDir() {
+    char tmpl[] = "/tmp/bramble-e2e-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d != nullptr ? d : "/tmp";
+}
+
+}  // namespace e2e

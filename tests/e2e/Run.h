@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs the bramble program with the arguments, feeding `input` to its standard input.
+// Variables named in `unset` are removed from its environment.
+RunResult runBramble(const std::vector<std::string>& args, const std::string& input = "",
+                     const std::vector<std::string>& unset = {});
+
+// A fresh temporary folder for saved data.
+std::string tempDir();
+
+}  // namespace e2e
