@@ -1,0 +1,126 @@
+#include "config/ItemList.h"
+
+#include "config/ConfigDataCenter.h"
+#include "config/JsonRecord.h"
+#include "config/MessageList.h"
+
+namespace {
+
+ItemList* g_itemList = nullptr;
+
+template <typename T>
+std::vector<T*> pointersOf(const std::vector<std::unique_ptr<T>>& records) {
+    std::vector<T*> list;
+    list.reserve(records.size());
+    for (const auto& record : records) {
+        list.push_back(record.get());
+    }
+    return list;
+}
+
+template <typename T>
+T* firstWithId(const std::vector<std::unique_ptr<T>>& records, int id) {
+    for (const auto& record : records) {
+        if (record->getID() == id) {
+            return record.get();
+        }
+    }
+    return nullptr;
+}
+
+// Inside the window (low, high] an entry always answers; above it only when uncontrolled.
+bool answersScore(const Barrier& barrier, int score) {
+    const std::vector<int>& range = barrier.getRange();
+    if (range.size() < 2) {
+        return false;
+    }
+    const int low = range[0];
+    const int high = range[1];
+    if (low >= score) {
+        return false;
+    }
+    if (high >= score) {
+        return true;
+    }
+    return barrier.getIsControl() == 0;
+}
+
+}  // namespace
+
+ItemList* ItemList::getInstance() {
+    if (g_itemList == nullptr) {
+        g_itemList = new ItemList();
+        g_itemList->build(nullptr);
+    }
+    return g_itemList;
+}
+
+std::shared_ptr<ItemList> ItemList::create(const MessageList* messages) {
+    auto list = std::make_shared<ItemList>();
+    list->build(messages);
+    return list;
+}
+
+void ItemList::build(const MessageList* messages) {
+    ConfigDataCenter* config = ConfigDataCenter::getInstance();
+    JsonRecord::forEachElement(config->barrier(), ConfigDataCenter::kBarrierFile,
+                               [this](JsonRecord& record) {
+                                   barriers_.push_back(Barrier::fromJson(record));
+                                   return barriers_.back()->getID();
+                               });
+    JsonRecord::forEachElement(config->signitem(), ConfigDataCenter::kSignItemFile,
+                               [this](JsonRecord& record) {
+                                   signItems_.push_back(SignItem::fromJson(record));
+                                   return signItems_.back()->getID();
+                               });
+    JsonRecord::forEachElement(
+        config->decoitem(), ConfigDataCenter::kDecoItemFile, [this, messages](JsonRecord& record) {
+            // Names are fixed in the language of this moment.
+            const MessageList& texts =
+                messages != nullptr ? *messages : *MessageList::getInstance();
+            decoItems_.push_back(DecoItem::fromJson(record, texts));
+            return decoItems_.back()->getID();
+        });
+    JsonRecord::forEachElement(config->moregameitem(), ConfigDataCenter::kMoreGameItemFile,
+                               [this](JsonRecord& record) {
+                                   moreGameItems_.push_back(MoreGameItem::fromJson(record));
+                                   return moreGameItems_.back()->getID();
+                               });
+}
+
+std::vector<Barrier*> ItemList::getBarrierList() const {
+    return pointersOf(barriers_);
+}
+
+Barrier* ItemList::getBarrierByScore(int score) const {
+    for (const auto& barrier : barriers_) {
+        if (answersScore(*barrier, score)) {
+            return barrier.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<SignItem*> ItemList::getLoginRewardList() const {
+    return pointersOf(signItems_);
+}
+
+SignItem* ItemList::getLoginRewardByDay(int day) const {
+    return firstWithId(signItems_, day);
+}
+
+std::vector<DecoItem*> ItemList::getDecoItemList() const {
+    return pointersOf(decoItems_);
+}
+
+DecoItem* ItemList::getDecoItemById(int id) const {
+    return firstWithId(decoItems_, id);
+}
+
+std::vector<MoreGameItem*> ItemList::getMoreGameItemList() const {
+    return pointersOf(moreGameItems_);
+}
+
+MoreGameItem* ItemList::getMoreGameItemById(int id) const {
+    return firstWithId(moreGameItems_, id);
+}
