@@ -27,7 +27,7 @@ Label& Button::title() {
         title_ = Label::create("", "", 24);
         addInternalChild(title_, 1);
         onSizeChanged();
-        updateTitleLook();
+        updateTitleScale();
     }
     return *title_;
 }
@@ -64,14 +64,12 @@ bool Button::loadTextureNormal(const std::string& path) {
 
 bool Button::loadTexturePressed(const std::string& path) {
     const bool ok = load(pressed_, path);
-    updateTitleLook();
+    updateTitleScale();
     return ok;
 }
 
 bool Button::loadTextureDisabled(const std::string& path) {
-    const bool ok = load(disabled_, path);
-    updateTitleLook();
-    return ok;
+    return load(disabled_, path);
 }
 
 void Button::loadTextures(const std::string& normal, const std::string& pressed,
@@ -132,21 +130,13 @@ void Button::onSizeChanged() {
 }
 
 void Button::onHighlightChanged() {
-    updateTitleLook();
-}
-void Button::onEnabledChanged() {
-    updateTitleLook();
+    updateTitleScale();
 }
 
-void Button::updateTitleLook() {
-    if (!title_) {
-        return;
+void Button::updateTitleScale() {
+    if (title_) {
+        title_->setScale(isHighlighted() && !pressed_.texture ? kPressedScale : 1.0f);
     }
-    const bool shrink = isHighlighted() && !pressed_.texture;
-    title_->setScale(shrink ? kPressedScale : 1.0f);
-    // The title is a child, so the node tint greys it together with the button's children.
-    const bool grey = !isEnabled() && !disabled_.texture;
-    title_->setColor(grey ? kDisabledTint : Color3B::white());
 }
 
 void Button::draw(Renderer& renderer, const DrawState& state) {
@@ -156,10 +146,6 @@ void Button::draw(Renderer& renderer, const DrawState& state) {
     if (!isEnabled()) {
         if (disabled_.texture) {
             tex = disabled_.texture.get();
-        } else {
-            look.color = {static_cast<uint8_t>(state.color.r * kDisabledTint.r / 255),
-                          static_cast<uint8_t>(state.color.g * kDisabledTint.g / 255),
-                          static_cast<uint8_t>(state.color.b * kDisabledTint.b / 255)};
         }
     } else if (isHighlighted()) {
         if (pressed_.texture) {
@@ -201,7 +187,7 @@ void Button::copyProperties(const Widget& source) {
         }
     }
     Widget::copyProperties(source);
-    updateTitleLook();
+    updateTitleScale();
 }
 
 }  // namespace perch

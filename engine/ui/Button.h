@@ -11,8 +11,9 @@ class Label;
 class Texture;
 
 // A touchable image with an optional title. Pressed, it shows its pressed image, or without one
-// shrinks its image and title slightly; disabled, it shows its disabled image, or without one
-// draws its image and title grey. Its own size is the normal image's.
+// shrinks its image and title slightly; disabled, it shows its disabled image if it has one. A
+// grey look comes from the tint (setColor), which reaches the title and every child. Its own size
+// is the normal image's.
 class Button : public Widget {
 public:
     static std::shared_ptr<Button> create();
@@ -47,8 +48,6 @@ public:
 
     // How much a press without a pressed image shrinks the button's look.
     static constexpr float kPressedScale = 0.95f;
-    // The look's tint while disabled without a disabled image.
-    static constexpr Color3B kDisabledTint = Color3B::gray();
 
     void draw(Renderer& renderer, const DrawState& state) override;
 
@@ -58,7 +57,6 @@ protected:
     Size naturalSize() const override;
     void onSizeChanged() override;
     void onHighlightChanged() override;
-    void onEnabledChanged() override;
 
 private:
     struct Image {
@@ -67,7 +65,7 @@ private:
     };
     static bool load(Image& image, const std::string& path);
     Label& title();
-    void updateTitleLook();
+    void updateTitleScale();
 
     Image normal_;
     Image pressed_;

@@ -22,19 +22,18 @@ constexpr double kVelocityWindow = 0.1;  // seconds of drag that set the release
 // A thin bar along the list's trailing edge showing where the view is.
 class ScrollIndicator : public Node {
 public:
-    explicit ScrollIndicator(const ListView& list) : list_(list) {}
-
     void draw(Renderer& renderer, const DrawState& state) override {
-        const float maxOffset = list_.getMaxScrollOffset();
-        if (!list_.isScrollBarEnabled() || maxOffset <= 0) {
+        const auto* list = dynamic_cast<const ListView*>(getParent());
+        if (list == nullptr || !list->isScrollBarEnabled() || list->getMaxScrollOffset() <= 0) {
             return;
         }
-        const Size& view = list_.getContentSize();
-        const bool vertical = list_.getDirection() == ListView::Direction::Vertical;
+        const float maxOffset = list->getMaxScrollOffset();
+        const Size& view = list->getContentSize();
+        const bool vertical = list->getDirection() == ListView::Direction::Vertical;
         const float viewLen = vertical ? view.height : view.width;
         const float contentLen = viewLen + maxOffset;
         const float barLen = std::max(20.0f, viewLen * viewLen / contentLen);
-        const float t = std::clamp(list_.getScrollOffset() / maxOffset, 0.0f, 1.0f);
+        const float t = std::clamp(list->getScrollOffset() / maxOffset, 0.0f, 1.0f);
         const float lead = (viewLen - barLen) * t;  // from the start edge
         constexpr float kThickness = 4.0f;
         constexpr float kInset = 2.0f;
@@ -48,9 +47,6 @@ public:
         look.opacity = state.opacity * 0.6f;
         renderer.drawQuad(nullptr, look, bar, Rect(0, 0, 1, 1));
     }
-
-private:
-    const ListView& list_;
 };
 
 }  // namespace
@@ -62,7 +58,7 @@ std::shared_ptr<ListView> ListView::create() {
 ListView::ListView() : inner_(Widget::create()) {
     setTouchEnabled(true);
     addInternalChild(inner_, 0);
-    scrollBar_ = std::make_shared<ScrollIndicator>(*this);
+    scrollBar_ = std::make_shared<ScrollIndicator>();
     addInternalChild(scrollBar_, 1);
 }
 

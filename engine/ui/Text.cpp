@@ -76,6 +76,14 @@ void Text::ignoreContentAdaptWithSize(bool ignore) {
     Widget::ignoreContentAdaptWithSize(ignore);
 }
 
+void Text::draw(Renderer&, const DrawState&) {
+    // The label may measure itself only when it renders; follow it so hit tests and
+    // placement use the text's real size from the next frame on.
+    if (isIgnoreContentAdaptWithSize() && !(naturalSize() == getContentSize())) {
+        naturalSizeChanged();
+    }
+}
+
 Size Text::naturalSize() const {
     return label_->getContentSize();
 }

@@ -41,6 +41,7 @@ public:
     Label* getLabel() const { return label_.get(); }
 
     void ignoreContentAdaptWithSize(bool ignore) override;
+    void draw(Renderer& renderer, const DrawState& state) override;
 
 protected:
     std::shared_ptr<Widget> createCloneInstance() const override;

@@ -283,6 +283,8 @@ TEST_F(WidgetTest, AClickHandlerMayRemoveItsWidget) {
 // --- looks -----------------------------------------------------------------------------------
 
 TEST_F(WidgetTest, GreyTintCascadesToADisabledButtonsChildren) {
+    RecordingRenderer rec;
+    stage().setRenderer(&rec);
     auto b = Button::create("imgs/button_normal.png");
     b->setTitleText("Go");
     auto caption = Text::create("Claim", "fonts/none.ttf", 20);
@@ -292,18 +294,22 @@ TEST_F(WidgetTest, GreyTintCascadesToADisabledButtonsChildren) {
     caption->addChild(icon);
     scene->addChild(b);
 
+    // What a screen does to a button that cannot be used now.
     b->setEnabled(false);
     b->setColor(Color3B::gray());
+    ASSERT_NE(b->getTitleLabel(), nullptr);
+    EXPECT_EQ(b->getTitleLabel()->getDisplayedColor(), Color3B::gray());
     EXPECT_EQ(caption->getDisplayedColor(), Color3B::gray());
     EXPECT_EQ(icon->getDisplayedColor(), (Color3B{130, 166, 65}));
-    // The title greys with the button even without a disabled image...
-    ASSERT_NE(b->getTitleLabel(), nullptr);
-    EXPECT_EQ(b->getTitleLabel()->getColor(), Button::kDisabledTint);
-    // ...and comes back with it; the game's own tint stays until it lifts it.
+    // Drawn grey once, not greyed again for being disabled.
+    stage().draw();
+    ASSERT_FALSE(rec.quads.empty());
+    EXPECT_EQ(rec.quads[0].v[0].color, (Color4B{166, 166, 166, 255}));
+    EXPECT_FALSE(b->hitTest({0, 0}));
+
     b->setEnabled(true);
-    EXPECT_EQ(b->getTitleLabel()->getColor(), Color3B::white());
-    EXPECT_EQ(b->getTitleLabel()->getDisplayedColor(), Color3B::gray());
     b->setColor(Color3B::white());
+    EXPECT_EQ(b->getTitleLabel()->getDisplayedColor(), Color3B::white());
     EXPECT_EQ(caption->getDisplayedColor(), Color3B::white());
 }
 
@@ -352,8 +358,9 @@ TEST_F(WidgetTest, ButtonLooks) {
     stage().draw();
     EXPECT_EQ(quadOf(300)->texture, disabled);
     EXPECT_EQ(quadOf(300)->v[0].color, (Color4B{255, 255, 255, 255}));
+    // Without a disabled image the look stays; the tint is the screen's to set.
     EXPECT_EQ(quadOf(100)->texture, normal);
-    EXPECT_EQ(quadOf(100)->v[0].color, (Color4B{166, 166, 166, 255}));
+    EXPECT_EQ(quadOf(100)->v[0].color, (Color4B{255, 255, 255, 255}));
 }
 
 TEST_F(WidgetTest, LoadingBarDrawsItsShareOfTheImage) {
