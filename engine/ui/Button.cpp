@@ -24,7 +24,7 @@ Button::Button() {
 // Made on first use, so buttons without a caption never ask for a font.
 Label& Button::title() {
     if (!title_) {
-        title_ = Label::create("", "", 24);
+        title_ = std::make_shared<Label>();
         addInternalChild(title_, 1);
         onSizeChanged();
         updateTitleScale();
