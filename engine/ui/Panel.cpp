@@ -1,0 +1,58 @@
+#include "engine/ui/Panel.h"
+
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+namespace perch {
+
+std::shared_ptr<Panel> Panel::create() {
+    return createInit<Panel>();
+}
+
+bool Panel::setBackgroundImage(const std::string& path) {
+    if (path.empty()) {
+        backgroundImage_.clear();
+        backgroundTexture_.reset();
+        return true;
+    }
+    auto tex = TextureCache::instance().get(path);
+    if (!tex) {
+        return false;
+    }
+    backgroundImage_ = path;
+    backgroundTexture_ = std::move(tex);
+    return true;
+}
+
+void Panel::draw(Renderer& renderer, const DrawState& state) {
+    const Size& s = getContentSize();
+    const Rect area(0, 0, s.width, s.height);
+    if (backgroundType_ == BackgroundType::Solid && backgroundOpacity_ > 0) {
+        DrawState fill = state;
+        fill.color = {static_cast<uint8_t>(state.color.r * backgroundColor_.r / 255),
+                      static_cast<uint8_t>(state.color.g * backgroundColor_.g / 255),
+                      static_cast<uint8_t>(state.color.b * backgroundColor_.b / 255)};
+        fill.opacity = state.opacity * (backgroundOpacity_ / 255.0f);
+        renderer.drawQuad(nullptr, fill, area, Rect(0, 0, 1, 1));
+    }
+    if (backgroundTexture_) {
+        renderer.drawQuad(backgroundTexture_.get(), state, area, Rect(0, 0, 1, 1));
+    }
+}
+
+std::shared_ptr<Widget> Panel::createCloneInstance() const {
+    return Panel::create();
+}
+
+void Panel::copyProperties(const Widget& source) {
+    Widget::copyProperties(source);
+    if (const auto* src = dynamic_cast<const Panel*>(&source)) {
+        backgroundType_ = src->backgroundType_;
+        backgroundColor_ = src->backgroundColor_;
+        backgroundOpacity_ = src->backgroundOpacity_;
+        backgroundImage_ = src->backgroundImage_;
+        backgroundTexture_ = src->backgroundTexture_;
+    }
+}
+
+}  // namespace perch

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/ui/Widget.h"
+
+namespace perch {
+
+class Texture;
+
+// A container widget with an optional solid background colour and background image, both
+// stretched over its content size. Its children are not clipped.
+class Panel : public Widget {
+public:
+    enum class BackgroundType { None, Solid };
+
+    static std::shared_ptr<Panel> create();
+    bool init() override { return true; }
+
+    void setBackgroundColorType(BackgroundType type) { backgroundType_ = type; }
+    BackgroundType getBackgroundColorType() const { return backgroundType_; }
+    void setBackgroundColor(const Color3B& color) { backgroundColor_ = color; }
+    const Color3B& getBackgroundColor() const { return backgroundColor_; }
+    void setBackgroundColorOpacity(uint8_t opacity) { backgroundOpacity_ = opacity; }
+    uint8_t getBackgroundColorOpacity() const { return backgroundOpacity_; }
+    // An empty path removes the image. False (image unchanged) when it cannot be loaded.
+    bool setBackgroundImage(const std::string& path);
+    const std::string& getBackgroundImage() const { return backgroundImage_; }
+
+    void draw(Renderer& renderer, const DrawState& state) override;
+
+protected:
+    std::shared_ptr<Widget> createCloneInstance() const override;
+    void copyProperties(const Widget& source) override;
+
+private:
+    BackgroundType backgroundType_ = BackgroundType::None;
+    Color3B backgroundColor_;
+    uint8_t backgroundOpacity_ = 255;
+    std::string backgroundImage_;
+    std::shared_ptr<Texture> backgroundTexture_;
+};
+
+}  // namespace perch
