@@ -9,6 +9,7 @@
 #include "engine/core/Stage.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/WallClock.h"
+#include "engine/ui/Widget.h"
 
 namespace {
 GTools* g_tools = nullptr;
@@ -39,6 +40,67 @@ int GTools::random(int min, int count) const {
         return min;
     }
     return min + std::rand() % count;
+}
+
+namespace {
+
+perch::Widget* findWidget(perch::Node* node, const std::string& name) {
+    if (auto* w = dynamic_cast<perch::Widget*>(node); w != nullptr && w->getName() == name) {
+        return w;
+    }
+    for (const auto& child : node->getChildren()) {
+        if (perch::Widget* found = findWidget(child.get(), name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+perch::Widget* GTools::getWidget(perch::Node* root, const std::string& name) const {
+    return root != nullptr ? findWidget(root, name) : nullptr;
+}
+
+void GTools::setWidgetEnabled(perch::Node* root, const std::string& name, bool enabled) const {
+    if (perch::Widget* w = getWidget(root, name)) {
+        w->setVisible(enabled);
+    }
+}
+
+void GTools::refreshPositionByScreen(perch::Node* root, const std::string& name,
+                                     bool resize) const {
+    perch::Widget* w = getWidget(root, name);
+    if (w == nullptr) {
+        return;
+    }
+    const perch::Size win = perch::Stage::current().getWinSize();
+    const perch::Vec2 size = w->getSizePercent();
+    const perch::Vec2 pos = w->getPositionPercent();
+    if (resize) {
+        w->setContentSize({size.x * win.width, size.y * win.height});
+    }
+    w->setPosition(pos.x * win.width, pos.y * win.height);
+}
+
+void GTools::refreshPositionByParent(perch::Node* container, const std::string& name,
+                                     bool resize) const {
+    if (container == nullptr) {
+        return;
+    }
+    // Read before the search, as a resize of the target must not change its own frame.
+    const perch::Size box = container->getContentSize();
+    perch::Widget* w = getWidget(container, name);
+    if (w == nullptr) {
+        return;
+    }
+    const perch::Vec2 size = w->getSizePercent();
+    const perch::Vec2 pos = w->getPositionPercent();
+    if (resize) {
+        w->setContentSize({size.x * box.width, size.y * box.height});
+    }
+    w->setPosition(pos.x * box.width * container->getScaleX(),
+                   pos.y * box.height * container->getScaleY());
 }
 
 void GTools::applyLayoutCodes(perch::Node* node, const std::vector<int>& codes) const {

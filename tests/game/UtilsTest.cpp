@@ -164,3 +164,58 @@ TEST(Singletons, CreatedOnFirstUseAndShared) {
     EXPECT_EQ(Counted::made, 1);
     EXPECT_EQ(GTools::getInstance(), GTools::getInstance());
 }
+
+#include "engine/ui/Panel.h"
+
+namespace {
+
+std::shared_ptr<perch::Panel> panel(const std::string& name, perch::Vec2 posPct,
+                                    perch::Vec2 sizePct) {
+    auto p = perch::Panel::create();
+    p->setName(name);
+    p->setPositionPercent(posPct);
+    p->setSizePercent(sizePct);
+    return p;
+}
+
+}  // namespace
+
+TEST(GToolsWidgets, LookupIsDepthFirstAndNullSafe) {
+    auto root = panel("Panel_Root", {}, {});
+    auto a = panel("A", {}, {});
+    auto deep = panel("Target", {}, {});
+    a->addChild(deep);
+    root->addChild(a);
+    root->addChild(panel("Target", {}, {}));
+    GTools* g = GTools::getInstance();
+    EXPECT_EQ(g->getWidget(root.get(), "Target"), deep.get()) << "the first match depth first";
+    EXPECT_EQ(g->getWidget(root.get(), "Panel_Root"), root.get());
+    EXPECT_EQ(g->getWidget(root.get(), "Missing"), nullptr);
+    EXPECT_EQ(g->getWidget(nullptr, "Target"), nullptr);
+    g->setWidgetEnabled(root.get(), "Target", false);
+    EXPECT_FALSE(deep->isVisible());
+    g->setWidgetEnabled(nullptr, "Target", true);
+    g->setWidgetEnabled(root.get(), "Missing", true);
+    g->refreshPositionByScreen(root.get(), "Missing", true);
+    g->refreshPositionByParent(nullptr, "Target", true);
+}
+
+TEST(GToolsWidgets, PercentPlacementByScreenThenByParent) {
+    perch::Stage::current().setDesignResolution({720, 1280});
+    auto root = panel("Panel_Root", {0, 0}, {1, 1});
+    auto content = panel("Panel_Content", {0.5f, 0.5f}, {0.5f, 0.25f});
+    auto logo = panel("Panel_Logo", {0.25f, 0.8f}, {0.1f, 0.1f});
+    content->addChild(logo);
+    root->addChild(content);
+    GTools* g = GTools::getInstance();
+    g->refreshPositionByScreen(root.get(), "Panel_Content", true);
+    EXPECT_EQ(content->getContentSize(), perch::Size(360, 320));
+    EXPECT_EQ(content->getPosition(), perch::Vec2(360, 640));
+    content->setScale(2.0f);
+    g->refreshPositionByParent(content.get(), "Panel_Logo", false);
+    EXPECT_EQ(logo->getPosition(), perch::Vec2(0.25f * 360 * 2, 0.8f * 320 * 2));
+    EXPECT_EQ(logo->getContentSize(), perch::Size(0, 0)) << "not resized";
+    g->refreshPositionByParent(content.get(), "Panel_Logo", true);
+    EXPECT_EQ(logo->getContentSize(), perch::Size(36, 32));
+    perch::Stage::current().setDesignResolution({640, 960});
+}
