@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "automation/Console.h"
 #include "engine/audio/AudioEngine.h"
@@ -217,10 +218,20 @@ int runBramble(int argc, const char* const* argv) {
 
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
+    if (!opt.viewLayout.empty()) {
+        const std::string layout = opt.viewLayout;
+        app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
+    }
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
+        shutdown();
+        return 1;
+    }
+
+    if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
+        std::fprintf(stderr, "bramble: cannot load layout %s\n", opt.viewLayout.c_str());
         shutdown();
         return 1;
     }

@@ -31,6 +31,7 @@ const char* usageText() {
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
            "  --autoplay N      play N games headless with the built-in bot\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
+           "  --view-layout FILE  show one layout file (e.g. ui/UI_Home.csb) on its own\n"
            "  --help            this text\n";
 }
 
@@ -133,6 +134,14 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.autoplay = static_cast<int>(n);
+        } else if (arg == "--view-layout") {
+            if (!needValue(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--view-layout wants a layout file";
+                return r;
+            }
+            o.viewLayout = v;
         } else if (arg == "--screenshot") {
             if (!needValue(v))
                 return r;

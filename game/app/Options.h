@@ -16,6 +16,7 @@ struct Options {
     std::string script;  // --script FILE, "-" = standard input
     std::optional<int> autoplay;
     std::string screenshot;
+    std::string viewLayout;  // --view-layout FILE: show one layout file on its own
     bool help = false;
 };
 

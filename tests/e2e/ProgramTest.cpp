@@ -123,3 +123,15 @@ TEST(Program, HeadlessScreenshotIsARealPicture) {
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }
+
+TEST(Program, ViewLayoutShowsOneLayoutOrFails) {
+    const std::string dir = e2e::tempDir();
+    const std::string png = dir + "/layout.png";
+    auto good = e2e::runBramble(headless(
+        dir, {"--view-layout", "tests/data/layout/every_property.csb", "--screenshot", png}));
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    auto bad = e2e::runBramble(headless(dir, {"--view-layout", "ui/none.csb"}));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("cannot load layout ui/none.csb"), std::string::npos) << bad.err;
+}
