@@ -19,7 +19,7 @@ JniStaticMethod::JniStaticMethod(JniStaticMethod&& other) noexcept
     : env(other.env),
       classID(std::exchange(other.classID, nullptr)),
       methodID(std::exchange(other.methodID, nullptr)),
-      name(other.name) {}
+      name(std::move(other.name)) {}
 
 JniStaticMethod& JniStaticMethod::operator=(JniStaticMethod&& other) noexcept {
     if (this != &other) {
@@ -29,7 +29,7 @@ JniStaticMethod& JniStaticMethod::operator=(JniStaticMethod&& other) noexcept {
         env = other.env;
         classID = std::exchange(other.classID, nullptr);
         methodID = std::exchange(other.methodID, nullptr);
-        name = other.name;
+        name = std::move(other.name);
     }
     return *this;
 }

@@ -54,11 +54,11 @@ struct JniStaticMethod {
     JNIEnv* env = nullptr;
     jclass classID = nullptr;
     jmethodID methodID = nullptr;
-    const char* name = "";  // for log lines
+    std::string name;  // for log lines
 
     JniStaticMethod() = default;
-    JniStaticMethod(JNIEnv* e, jclass c, jmethodID m, const char* n)
-        : env(e), classID(c), methodID(m), name(n) {}
+    JniStaticMethod(JNIEnv* e, jclass c, jmethodID m, std::string n)
+        : env(e), classID(c), methodID(m), name(std::move(n)) {}
     JniStaticMethod(JniStaticMethod&& other) noexcept;
     JniStaticMethod& operator=(JniStaticMethod&& other) noexcept;
     JniStaticMethod(const JniStaticMethod&) = delete;
@@ -91,7 +91,7 @@ public:
             return;
         }
         m.env->CallStaticVoidMethod(m.classID, m.methodID, args...);
-        clearException(m.env, m.name);
+        clearException(m.env, m.name.c_str());
     }
 
     template <typename... Args>
@@ -100,7 +100,7 @@ public:
             return false;
         }
         const jboolean r = m.env->CallStaticBooleanMethod(m.classID, m.methodID, args...);
-        if (clearException(m.env, m.name)) {
+        if (clearException(m.env, m.name.c_str())) {
             return false;
         }
         return r == JNI_TRUE;
@@ -114,7 +114,7 @@ public:
         }
         JniLocalRef<jstring> s(m.env, static_cast<jstring>(m.env->CallStaticObjectMethod(
                                           m.classID, m.methodID, args...)));
-        if (clearException(m.env, m.name)) {
+        if (clearException(m.env, m.name.c_str())) {
             return {};
         }
         return toStdString(m.env, s.get());

@@ -24,6 +24,14 @@ void DesktopBridge::setUrlOpener(UrlOpener opener) {
     opener_ = opener ? std::move(opener) : UrlOpener(openWithSystem);
 }
 
+std::shared_ptr<VideoOverlay> DesktopBridge::getPlayingVideo() const {
+    auto video = playing_.lock();
+    if (video && video->isRunning() && !video->isFinished()) {
+        return video;
+    }
+    return nullptr;
+}
+
 bool DesktopBridge::hasVideo() {
     return AutomationState::get().videoReady;
 }

@@ -34,8 +34,8 @@ public:
 
     // Tests record links here instead of starting a browser; null restores the system's.
     void setUrlOpener(UrlOpener opener);
-    // The video now playing, or null.
-    std::shared_ptr<VideoOverlay> getPlayingVideo() const { return playing_.lock(); }
+    // The video now playing, or null; one whose scene has gone is not playing.
+    std::shared_ptr<VideoOverlay> getPlayingVideo() const;
 
 private:
     void openUrl(const std::string& url);

@@ -47,6 +47,10 @@ bool VideoOverlay::init() {
     touch_->onTouchBegan = [](perch::Touch&, perch::Event&) { return true; };
     touch_->onTouchEnded = [this](perch::Touch&, perch::Event&) { skip(); };
 
+    keys_ = perch::KeyListener::create();
+    keys_->onKeyPressed = [](int, perch::Event& e) { e.stopPropagation(); };
+    keys_->onKeyReleased = [](int, perch::Event& e) { e.stopPropagation(); };
+
     refreshCountdown();
     scheduleUpdate();
     return true;
@@ -55,6 +59,7 @@ bool VideoOverlay::init() {
 void VideoOverlay::onEnter() {
     Layer::onEnter();
     perch::Stage::current().events().addListener(touch_, this);
+    perch::Stage::current().events().addListener(keys_, this);
 }
 
 void VideoOverlay::onExit() {

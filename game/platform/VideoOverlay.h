@@ -8,7 +8,8 @@
 #include "engine/text/Label.h"
 
 // The desktop's stand-in for a rewarded video: a dimmed screen with a "Video" title and a
-// countdown, over everything else. It swallows every touch; a tap ends it early. When it ends
+// countdown, over everything else. It swallows every touch and key, as the phone's full-screen
+// video would; a tap ends it early. When it ends
 // (by time or by tap) it removes itself and then calls its finish callback once.
 class VideoOverlay : public perch::Layer {
 public:
@@ -37,6 +38,7 @@ private:
     std::function<void()> onFinished_;
     std::shared_ptr<perch::Label> countdown_;
     std::shared_ptr<perch::TouchListener> touch_;
+    std::shared_ptr<perch::KeyListener> keys_;
     double elapsed_ = 0;
     bool skipped_ = false;
     bool finished_ = false;
