@@ -1,0 +1,97 @@
+#include "platform/DesktopBridge.h"
+
+#include <SDL.h>
+
+#include "automation/AutomationState.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/platform/Log.h"
+#include "platform/SupSDK.h"
+#include "platform/UrlEncode.h"
+#include "platform/VideoOverlay.h"
+
+namespace {
+
+bool openWithSystem(const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+}  // namespace
+
+DesktopBridge::DesktopBridge() : opener_(openWithSystem) {}
+
+void DesktopBridge::setUrlOpener(UrlOpener opener) {
+    opener_ = opener ? std::move(opener) : UrlOpener(openWithSystem);
+}
+
+std::shared_ptr<VideoOverlay> DesktopBridge::getPlayingVideo() const {
+    auto video = playing_.lock();
+    if (video && video->isRunning() && !video->isFinished()) {
+        return video;
+    }
+    return nullptr;
+}
+
+bool DesktopBridge::hasVideo() {
+    return AutomationState::get().videoReady;
+}
+
+void DesktopBridge::showVideo() {
+    if (!hasVideo()) {
+        perch::log("DesktopBridge: no video ready");
+        return;
+    }
+    if (getPlayingVideo()) {
+        perch::log("DesktopBridge: a video is already playing");
+        return;
+    }
+    perch::Scene* scene = perch::Stage::current().getRunningScene();
+    if (scene == nullptr) {
+        perch::log("DesktopBridge: no running scene to play a video on");
+        return;
+    }
+    auto overlay = VideoOverlay::create([] {
+        SupSDK::onAdRewarded();
+        SupSDK::onAdClosed();
+    });
+    if (!overlay) {
+        perch::log("DesktopBridge: the video overlay could not be built");
+        return;
+    }
+    scene->addChild(overlay, VideoOverlay::kZOrder);
+    playing_ = overlay;
+}
+
+void DesktopBridge::showRate() {
+    openUrl(std::string(kStorePage) + urlEncode(kPackageName));
+}
+
+void DesktopBridge::showShareToEmail(const std::string& text) {
+    // The phone's side writes the mail itself when it is given no text; so does this one.
+    const std::string body =
+        text.empty() ? std::string("Come and play Bramble with me! ") + kStorePage + kPackageName
+                     : text;
+    openUrl("mailto:?subject=" + urlEncode("Bramble") + "&body=" + urlEncode(body));
+}
+
+void DesktopBridge::showMoreGame(const std::string& packId) {
+    openUrl(std::string(kStorePage) + urlEncode(packId));
+}
+
+std::string DesktopBridge::getCaptureImgPath() {
+    return {};
+}
+
+bool DesktopBridge::isNetworkAvailable() {
+    return true;
+}
+
+std::string DesktopBridge::getPackageName() {
+    return kPackageName;
+}
+
+void DesktopBridge::openUrl(const std::string& url) {
+    if (!opener_(url)) {
+        perch::log("DesktopBridge: could not open %s", url.c_str());
+    }
+}

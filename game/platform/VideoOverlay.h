@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Scene.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/text/Label.h"
+
+// The desktop's stand-in for a rewarded video: a dimmed screen with a "Video" title and a
+// countdown, over everything else. It swallows every touch and key, as the phone's full-screen
+// video would; a tap ends it early. When it ends
+// (by time or by tap) it removes itself and then calls its finish callback once.
+class VideoOverlay : public perch::Layer {
+public:
+    static constexpr double kDuration = 2.0;
+    static constexpr int kZOrder = 100000;
+    static constexpr const char* kName = "VideoOverlay";
+    static constexpr const char* kFont = "fonts/font_1.ttf";
+
+    static std::shared_ptr<VideoOverlay> create(std::function<void()> onFinished);
+    bool init() override;
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // Ends the video at the next frame, as a tap does.
+    void skip() { skipped_ = true; }
+    double getRemaining() const;
+    bool isFinished() const { return finished_; }
+    perch::Label* getCountdownLabel() const { return countdown_.get(); }
+
+private:
+    void refreshCountdown();
+    void finish();
+
+    std::function<void()> onFinished_;
+    std::shared_ptr<perch::Label> countdown_;
+    std::shared_ptr<perch::TouchListener> touch_;
+    std::shared_ptr<perch::KeyListener> keys_;
+    double elapsed_ = 0;
+    bool skipped_ = false;
+    bool finished_ = false;
+};

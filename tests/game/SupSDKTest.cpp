@@ -1,0 +1,297 @@
+// SupSDK on the desktop: the stand-in for the phone's Java side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "automation/AutomationState.h"
+#include "engine/core/Scene.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/platform/Log.h"
+#include "forms/NotificationNames.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
+#include "platform/UrlEncode.h"
+#include "platform/VideoOverlay.h"
+#include "support/StageFixture.h"
+
+#ifdef BRAMBLE_HAVE_JNI
+#include "engine/platform/Jni.h"
+#endif
+
+namespace {
+
+class SupSDKTest : public testing_support::StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+#ifdef BRAMBLE_HAVE_JNI
+        perch::Jni::setJavaVM(nullptr);
+#endif
+        AutomationState::get().videoReady = true;
+        sdk().desktop().setUrlOpener([this](const std::string& url) {
+            urls.push_back(url);
+            return openerAnswer;
+        });
+        perch::setLogSink([this](const std::string& line) { logLines.push_back(line); });
+        auto& nc = perch::NotificationCenter::instance();
+        for (const char* name : {ENotify_Finish_WatchVideo, ENotify_Ad_Closed, ENotify_Exit_Game}) {
+            nc.addObserver(this, name, [this, name](perch::Object* o) {
+                posted.push_back(name);
+                objects.push_back(o);
+                // Listeners run after the video has left the screen.
+                overlayWhenPosted.push_back(overlay() != nullptr);
+            });
+        }
+    }
+
+    void TearDown() override {
+        sdk().desktop().setUrlOpener(nullptr);
+        AutomationState::get().videoReady = true;
+        perch::resetLogSink();
+        StageFixture::TearDown();
+    }
+
+    SupSDK& sdk() {
+        return *SupSDK::getInstance();
+    }
+    perch::Node* overlay() const {
+        auto* running = perch::Stage::current().getRunningScene();
+        return running != nullptr ? running->getChildByName(VideoOverlay::kName) : nullptr;
+    }
+    void tap(perch::Vec2 p) {
+        stage().events().queueTouch(perch::TouchPhase::Began, 0, p);
+        frames(1);
+        stage().events().queueTouch(perch::TouchPhase::Ended, 0, p);
+        frames(1);
+    }
+    std::vector<std::string> rewardAndClose() const {
+        return {ENotify_Finish_WatchVideo, ENotify_Ad_Closed};
+    }
+
+    std::vector<std::string> urls;
+    bool openerAnswer = true;
+    std::vector<std::string> logLines;
+    std::vector<std::string> posted;
+    std::vector<perch::Object*> objects;
+    std::vector<bool> overlayWhenPosted;
+};
+
+}  // namespace
+
+TEST_F(SupSDKTest, WithoutAJavaVmTheDesktopStandInAnswers) {
+    EXPECT_EQ(sdk().activeBackend(), SupSDK::Backend::Desktop);
+#ifdef BRAMBLE_HAVE_JNI
+    // Only the selection is asked for; nothing calls through this VM.
+    int notAVm = 0;
+    perch::Jni::setJavaVM(reinterpret_cast<JavaVM*>(&notAVm));
+    EXPECT_EQ(sdk().activeBackend(), SupSDK::Backend::Jni);
+    perch::Jni::setJavaVM(nullptr);
+    EXPECT_EQ(sdk().activeBackend(), SupSDK::Backend::Desktop);
+#endif
+}
+
+TEST_F(SupSDKTest, ARewardedVideoPlaysForTwoSecondsThenReportsWatchedAndClosed) {
+    ASSERT_TRUE(sdk().getHasVideo());
+    sdk().showVideo();
+
+    auto* shown = dynamic_cast<VideoOverlay*>(overlay());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getLocalZOrder(), VideoOverlay::kZOrder);
+    EXPECT_EQ(scene->getChildren().back().get(), shown) << "the video is not on top";
+    EXPECT_EQ(shown->getContentSize(), perch::Size(640, 960));
+    EXPECT_EQ(shown->getCountdownLabel()->getString(), "2");
+    EXPECT_EQ(sdk().desktop().getPlayingVideo().get(), shown);
+
+    advance(1.0);
+    EXPECT_EQ(shown->getCountdownLabel()->getString(), "1");
+    advance(0.9);
+    EXPECT_TRUE(posted.empty()) << "reported before its time";
+    ASSERT_NE(overlay(), nullptr);
+
+    advance(0.1);
+    EXPECT_EQ(posted, rewardAndClose());
+    EXPECT_EQ(objects, (std::vector<perch::Object*>{nullptr, nullptr}));
+    EXPECT_EQ(overlayWhenPosted, (std::vector<bool>{false, false}));
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(sdk().desktop().getPlayingVideo(), nullptr);
+
+    // Reported once only.
+    advance(3.0);
+    EXPECT_EQ(posted.size(), 2u);
+}
+
+TEST_F(SupSDKTest, ATapSkipsTheVideoAndReachesNothingBelowIt) {
+    int below = 0;
+    auto under = perch::Node::create();
+    scene->addChild(under, 50);
+    auto listener = perch::TouchListener::create();
+    listener->onTouchBegan = [&](perch::Touch&, perch::Event&) {
+        ++below;
+        return true;
+    };
+    stage().events().addListener(listener, under.get());
+
+    sdk().showVideo();
+    advance(0.5);
+    tap({320, 480});
+
+    EXPECT_EQ(posted, rewardAndClose());
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(below, 0);
+
+    // With the video gone, taps reach the scene again.
+    tap({320, 480});
+    EXPECT_EQ(below, 1);
+}
+
+TEST_F(SupSDKTest, KeysDoNotReachTheScreenBehindAPlayingVideo) {
+    int keys = 0;
+    auto under = perch::Node::create();
+    scene->addChild(under);
+    auto listener = perch::KeyListener::create();
+    listener->onKeyReleased = [&](int, perch::Event&) { ++keys; };
+    stage().events().addListener(listener, under.get());
+
+    sdk().showVideo();
+    stage().events().queueKey(true, perch::KEY_BACK);
+    stage().events().queueKey(false, perch::KEY_BACK);
+    frames(1);
+    EXPECT_EQ(keys, 0);
+    ASSERT_NE(overlay(), nullptr) << "a key is not a skip";
+
+    advance(2.0);
+    stage().events().queueKey(false, perch::KEY_BACK);
+    frames(1);
+    EXPECT_EQ(keys, 1);
+}
+
+TEST_F(SupSDKTest, VideoOffMeansNotReadyAndNothingPlays) {
+    AutomationState::get().videoReady = false;
+    EXPECT_FALSE(sdk().getHasVideo());
+    sdk().showVideo();
+    EXPECT_EQ(overlay(), nullptr);
+    advance(3.0);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(logLines.size(), 1u);
+
+    AutomationState::get().videoReady = true;
+    EXPECT_TRUE(sdk().getHasVideo());
+}
+
+TEST_F(SupSDKTest, ASecondRequestWhileOneIsPlayingIsIgnored) {
+    sdk().showVideo();
+    advance(1.0);
+    sdk().showVideo();
+    int overlays = 0;
+    for (const auto& c : scene->getChildren()) {
+        overlays += c->getName() == VideoOverlay::kName ? 1 : 0;
+    }
+    EXPECT_EQ(overlays, 1);
+    advance(1.0);
+    EXPECT_EQ(posted, rewardAndClose());
+    advance(2.0);
+    EXPECT_EQ(posted.size(), 2u);
+}
+
+TEST_F(SupSDKTest, AVideoLeavesWithItsSceneUnreported) {
+    sdk().showVideo();
+    advance(1.0);
+    stage().replaceScene(perch::Scene::create());
+    advance(3.0);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(logLines.size(), 1u);
+    // The next request plays on the new scene.
+    sdk().showVideo();
+    EXPECT_NE(overlay(), nullptr);
+}
+
+TEST_F(SupSDKTest, TheVideoWaitsWhileTheFrameLoopIsStopped) {
+    sdk().showVideo();
+    stage().stopAnimation();
+    advance(5.0);
+    EXPECT_TRUE(posted.empty());
+    stage().startAnimation();
+    advance(2.0);
+    EXPECT_EQ(posted, rewardAndClose());
+}
+
+TEST_F(SupSDKTest, RateShareAndOtherGamesOpenEncodedLinks) {
+    sdk().showRate();
+    sdk().showMoreGame("mossowl.puzzle");
+    sdk().showMoreGame("x&id=evil #1");
+    sdk().showShareToEmail("Pájaro & me");
+    sdk().showShareToEmail("");
+    ASSERT_EQ(urls.size(), 5u);
+    EXPECT_EQ(urls[0], "https://play.google.com/store/apps/details?id=mossowl.bramble");
+    EXPECT_EQ(urls[1], "https://play.google.com/store/apps/details?id=mossowl.puzzle");
+    EXPECT_EQ(urls[2], "https://play.google.com/store/apps/details?id=x%26id%3Devil%20%231");
+    EXPECT_EQ(urls[3], "mailto:?subject=Bramble&body=P%C3%A1jaro%20%26%20me");
+    // Given no text, the stand-in writes the mail itself, as the phone's side does.
+    EXPECT_EQ(urls[4].rfind("mailto:?subject=Bramble&body=", 0), 0u) << urls[4];
+    EXPECT_GT(urls[4].size(), std::string("mailto:?subject=Bramble&body=").size());
+    EXPECT_EQ(urls[4].find(' '), std::string::npos);
+    EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(SupSDKTest, ALinkTheSystemRefusesLeavesOneLogLine) {
+    openerAnswer = false;
+    sdk().showRate();
+    EXPECT_EQ(urls.size(), 1u);
+    EXPECT_EQ(logLines.size(), 1u);
+}
+
+TEST_F(SupSDKTest, TheDesktopIsOnlineWithNoCaptureAndItsOwnPackageName) {
+    EXPECT_TRUE(sdk().isNetworkAvailable());
+    EXPECT_EQ(sdk().getCaptureImgPath(), "");
+    EXPECT_EQ(sdk().getPackageName(), DesktopBridge::kPackageName);
+}
+
+TEST_F(SupSDKTest, ExitAdPostsExitGameWithNoObject) {
+    sdk().exitAD();
+    EXPECT_EQ(posted, std::vector<std::string>{ENotify_Exit_Game});
+    EXPECT_EQ(objects, std::vector<perch::Object*>{nullptr});
+}
+
+TEST_F(SupSDKTest, EachReportFromThePlatformReachesEveryListener) {
+    int second = 0;
+    perch::NotificationCenter::instance().addObserver(&second, ENotify_Finish_WatchVideo,
+                                                      [&](perch::Object*) { ++second; });
+    SupSDK::onAdRewarded();
+    SupSDK::onAdRewarded();
+    SupSDK::onAdClosed();
+    EXPECT_EQ(posted, (std::vector<std::string>{ENotify_Finish_WatchVideo,
+                                                ENotify_Finish_WatchVideo, ENotify_Ad_Closed}));
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(logLines.size(), 3u);
+}
+
+TEST(NotificationNamesTest, NamesAreTheOnesFormsShare) {
+    EXPECT_STREQ(ENotify_Finish_WatchVideo, "ENotify_Finish_WatchVideo");
+    EXPECT_STREQ(ENotify_Ad_Closed, "ENotify_Ad_Closed");
+    EXPECT_STREQ(ENotify_Exit_Game, "ENotify_Exit_Game");
+    EXPECT_STREQ(ENotify_Dialog_Back, "ENotify_Dialog_Back");
+    EXPECT_STREQ(ENotify_Player_Reward, "ENotify_Player_Reward");
+    EXPECT_STREQ(ENotify_Refresh, "ENotify_Refresh");
+}
+
+TEST(UrlEncodeTest, EncodesAllButUnreservedCharacters) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a b", "a%20b"},
+        {"a+b", "a%2Bb"},
+        {"&=?#/:@%", "%26%3D%3F%23%2F%3A%40%25"},
+        {"Pájaro 鸟", "P%C3%A1jaro%20%E9%B8%9F"},
+        {"\n\t", "%0A%09"},
+        {std::string("a\0b", 3), "a%00b"},
+        {"\xFF", "%FF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urlEncode(c.in), c.out) << c.in;
+    }
+}
