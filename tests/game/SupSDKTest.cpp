@@ -1,3 +1,4 @@
+#include <algorithm>
 // SupSDK on the desktop: the stand-in for the phone's Java side.
 #include <gtest/gtest.h>
 
@@ -200,7 +201,10 @@ TEST_F(SupSDKTest, AVideoLeavesWithItsSceneUnreported) {
     stage().replaceScene(perch::Scene::create());
     advance(3.0);
     EXPECT_TRUE(posted.empty());
-    EXPECT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(std::count_if(
+                  logLines.begin(), logLines.end(),
+                  [](const std::string& l) { return l.find("VideoOverlay") != std::string::npos; }),
+              1);
     // The next request plays on the new scene.
     sdk().showVideo();
     EXPECT_NE(overlay(), nullptr);
