@@ -75,7 +75,8 @@ sounds() {
       local n
       n=$(soxi -s "$wav")
       sox "$wav" "$wav" "$wav" "$tmp/three.wav"
-      sox -G "$tmp/three.wav" "$tmp/wet.wav" reverb 35 50 75 100 0 -1 trim "${n}s" "${n}s"
+      sox -G "$tmp/three.wav" "$tmp/wet3.wav" reverb 35 50 75 100 0 -1
+      sox "$tmp/wet3.wav" "$tmp/wet.wav" trim "${n}s" "${n}s"
       sox "$tmp/wet.wav" -C 3 "res/sounds/$name.ogg"
     else
       sox "$wav" -C 4 "res/sounds/$name.ogg"

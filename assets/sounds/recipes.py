@@ -348,8 +348,8 @@ def write_wav(path, data):
 
 # file base name -> (builder, target loudness of its loudest 100 ms, dB)
 SOUNDS = {
-    "music_home": (lambda: render_music(100, HOME_CHORDS, HOME_MELODY, "home"), -19.0),
-    "music_game": (lambda: render_music(108, GAME_CHORDS, GAME_MELODY, "game"), -19.0),
+    "music_home": (lambda: render_music(100, HOME_CHORDS, HOME_MELODY, "home"), -22.0),
+    "music_game": (lambda: render_music(108, GAME_CHORDS, GAME_MELODY, "game"), -22.0),
     "sfx_logo": (fx_logo, -15.0),
     "sfx_game_over": (fx_game_over, -15.0),
     "sfx_jump": (fx_jump, -17.0),

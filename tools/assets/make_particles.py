@@ -31,22 +31,22 @@ BASE = dict(
 )
 
 EFFECTS = {
-    # a tile vanishing: a small bright burst of stars
+    # a tile vanishing: a small bright burst of golden stars (alpha blended, so it shows on the light tile)
     "particle_1": dict(
         configName="tile_clear", maxParticles=14, emissionRate=280.0, duration=0.05,
         particleLifespan=0.45, particleLifespanVariance=0.12, speed=170.0, speedVariance=50.0,
         gravityy=-320.0, startParticleSize=22.0, startParticleSizeVariance=6.0, finishParticleSize=6.0,
-        startColor=(1.0, 0.95, 0.62, 1.0), startColorVariance=(0.0, 0.05, 0.25, 0.0),
-        finishColor=(1.0, 1.0, 1.0, 0.0), rotationStartVariance=180.0, rotationEnd=180.0, rotationEndVariance=90.0,
-        textureFileName="p_star.png"),
+        startColor=(1.0, 0.76, 0.16, 1.0), startColorVariance=(0.0, 0.1, 0.1, 0.0),
+        finishColor=(1.0, 0.95, 0.7, 0.0), rotationStartVariance=180.0, rotationEnd=180.0, rotationEndVariance=90.0,
+        blend=ALPHA, textureFileName="p_star.png"),
     # the end of a game: a large burst of confetti over the board
     "particle_2": dict(
         configName="game_over", maxParticles=140, emissionRate=1400.0, duration=0.1,
         particleLifespan=1.7, particleLifespanVariance=0.4, speed=460.0, speedVariance=180.0,
         gravityy=-520.0, sourcePositionVariancex=40.0, sourcePositionVariancey=40.0,
         startParticleSize=20.0, startParticleSizeVariance=6.0, finishParticleSize=16.0,
-        startColor=(0.62, 0.62, 0.62, 1.0), startColorVariance=(0.38, 0.38, 0.38, 0.0),
-        finishColor=(0.62, 0.62, 0.62, 0.0), finishColorVariance=(0.38, 0.38, 0.38, 0.0),
+        startColor=(0.85, 0.6, 0.5, 1.0), startColorVariance=(0.15, 0.4, 0.5, 0.0),
+        finishColor=(0.85, 0.6, 0.5, 0.0), finishColorVariance=(0.15, 0.4, 0.5, 0.0),
         rotationStartVariance=180.0, rotationEnd=360.0, rotationEndVariance=360.0,
         blend=ALPHA, textureFileName="p_confetti.png"),
     # a barrier breaking: leaves and twigs thrown up and falling
