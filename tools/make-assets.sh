@@ -5,7 +5,7 @@
 #
 # The outputs are committed, so building and running the game need none of the tools
 # used here. To regenerate, install (Debian 12):
-#   apt-get install librsvg2-bin imagemagick pngquant optipng sox libsox-fmt-all \
+#   apt-get install librsvg2-bin imagemagick pngquant optipng sox libsox-fmt-all vorbis-tools \
 #                   fonttools fonts-comfortaa fonts-wqy-microhei
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,8 +59,12 @@ particles() { python3 tools/assets/make_particles.py; }
 
 map() { python3 tools/assets/make_map.py; }
 
+# oggenc with a fixed stream serial number, so that a rerun gives the same bytes
+encode() { oggenc -Q -q "$2" -s 1 -o "$3" "$1"; }
+
 sounds() {
   need sox "sox libsox-fmt-all"
+  need oggenc vorbis-tools
   local tmp
   tmp=$(mktemp -d)
   python3 assets/sounds/recipes.py "$tmp"
@@ -76,10 +80,10 @@ sounds() {
       n=$(soxi -s "$wav")
       sox "$wav" "$wav" "$wav" "$tmp/three.wav"
       sox -G "$tmp/three.wav" "$tmp/wet3.wav" reverb 35 50 75 100 0 -1
-      sox "$tmp/wet3.wav" "$tmp/wet.wav" trim "${n}s" "${n}s"
-      sox "$tmp/wet.wav" -C 3 "res/sounds/$name.ogg"
+      sox "$tmp/wet3.wav" -b 16 "$tmp/wet.wav" trim "${n}s" "${n}s"
+      encode "$tmp/wet.wav" 3 "res/sounds/$name.ogg"
     else
-      sox "$wav" -C 4 "res/sounds/$name.ogg"
+      encode "$wav" 4 "res/sounds/$name.ogg"
     fi
     echo "  res/sounds/$name.ogg $(soxi -d "res/sounds/$name.ogg")"
   done
