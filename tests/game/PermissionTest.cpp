@@ -77,22 +77,21 @@ protected:
         PlatformQueries::get().getHasVideo = [video] { return video; };
     }
 
-    // An empty store, as on a fresh install.
+    // An empty store, as on a fresh install: a file of its own, so nothing of an earlier
+    // case can linger.
     void freshStore() {
-        SettingsStore::instance().close();
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(dbPath() + suffix);
-        }
-        SettingsStore::instance().open(dbPath());
+        SettingsStore::instance().open(dir.file("settings-" + std::to_string(++stores_) + ".db"));
     }
 
     // A relaunch: the store is closed and opened again from its file.
     void relaunch() {
+        const std::string path = SettingsStore::instance().path();
         SettingsStore::instance().close();
-        SettingsStore::instance().open(dbPath());
+        SettingsStore::instance().open(path);
     }
 
 private:
+    int stores_ = 0;
     std::vector<std::string> savedPaths_;
     std::shared_ptr<MessageList> messages_;
     std::shared_ptr<ItemList> items_;
