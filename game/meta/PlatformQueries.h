@@ -2,14 +2,16 @@
 
 #include <functional>
 
-#include "automation/AutomationState.h"
+#include "platform/SupSDK.h"
 
-// The two questions the unlock check asks the platform. The bridge to the phone's Java side
-// points these at itself at launch; until then (and on the desktop stand-in) there is always
-// a network and a video is ready when the automation console says so.
+// The two questions the unlock check asks the platform, through the bridge by default (on the
+// desktop stand-in there is always a network, and a video is ready when the automation console
+// says so). Tests point them elsewhere.
 struct PlatformQueries {
-    std::function<bool()> isNetworkAvailable = [] { return true; };
-    std::function<bool()> getHasVideo = [] { return AutomationState::get().videoReady; };
+    std::function<bool()> isNetworkAvailable = [] {
+        return SupSDK::getInstance()->isNetworkAvailable();
+    };
+    std::function<bool()> getHasVideo = [] { return SupSDK::getInstance()->getHasVideo(); };
 
     static PlatformQueries& get() {
         static PlatformQueries queries;
