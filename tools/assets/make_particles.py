@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the particle effects as XML property lists with the usual particle-designer keys.
 
-Every effect names a white texture beside it, tinted by its colours. "emissionRate" is
-given explicitly: a burst emits its particles within its short duration (a reader that
-ignores the key falls back to maxParticles / particleLifespan).
+Every effect names a white texture beside it, tinted by its colours. The engine emits at
+maxParticles / particleLifespan, so each effect states the rate it wants ("emissionRate",
+written too for other tools) and maxParticles is derived from it: a burst then emits
+rate x duration particles within its short duration.
 """
 import os
 from xml.sax.saxutils import escape
@@ -94,6 +95,7 @@ def entry(key, value):
 def plist(params):
     d = dict(BASE)
     d.update(params)
+    d["maxParticles"] = max(1, round(d["emissionRate"] * d["particleLifespan"]))
     flat = {}
     for k, v in d.items():
         if k in ("startColor", "startColorVariance", "finishColor", "finishColorVariance"):
