@@ -172,6 +172,9 @@ protected:
     }
     void TearDown() override {
         resetLogSink();
+        // The screen shapes tried here are not left to the tests that follow.
+        stage().setFrameSize({640, 960});
+        stage().setDesignResolution({640, 960});
         StageFixture::TearDown();
         TextureCache::instance().clear();
         FontCache::instance().clear();

@@ -340,7 +340,7 @@ void buildGameOver(perch::Scene& scene, ScreenPreview& out) {
     }
 }
 
-void buildAlert(perch::Scene& scene, ScreenPreview& out) {
+void buildAlert(perch::Scene& scene, ScreenPreview& out, PreviewLanguage language) {
     buildHome(scene, out);
     perch::Node* nav = out.roots.count(kNav) != 0 ? out.roots[kNav]->getParent() : nullptr;
     if (nav == nullptr) {
@@ -353,11 +353,13 @@ void buildAlert(perch::Scene& scene, ScreenPreview& out) {
         tools().autoLayoutNode(center, 5, 0);
     }
     tools().refreshPositionByScreen(root, "Panel_Content", false);
+    const bool cn = language == PreviewLanguage::Chinese;
     const std::pair<const char*, const char*> texts[] = {
-        {"Txt_Content", "Leave the game? Your birds will wait for you."},
-        {"Txt_Ok", "OK"},
-        {"Txt_Yes", "Yes"},
-        {"Txt_No", "No"}};
+        {"Txt_Content", cn ? "要退出游戏吗？小鸟们会等你回来哦。"
+                           : "Leave the game? Your birds will wait for you."},
+        {"Txt_Ok", cn ? "确定" : "OK"},
+        {"Txt_Yes", cn ? "是" : "Yes"},
+        {"Txt_No", cn ? "否" : "No"}};
     for (const auto& [name, text] : texts) {
         if (auto* t = widget<perch::Text>(root, name)) {
             t->setString(text);
@@ -384,7 +386,7 @@ perch::Size useScreenSize(int pixelWidth, int pixelHeight) {
     return design;
 }
 
-ScreenPreview buildScreenPreview(PreviewScreen screen) {
+ScreenPreview buildScreenPreview(PreviewScreen screen, PreviewLanguage language) {
     ScreenPreview out;
     out.scene = perch::Scene::create();
     switch (screen) {
@@ -401,7 +403,7 @@ ScreenPreview buildScreenPreview(PreviewScreen screen) {
             buildGameOver(*out.scene, out);
             break;
         case PreviewScreen::Alert:
-            buildAlert(*out.scene, out);
+            buildAlert(*out.scene, out, language);
             break;
     }
     perch::Stage& stage = perch::Stage::current();
