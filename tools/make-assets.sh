@@ -75,12 +75,13 @@ sounds() {
     name=$(basename "$wav" .wav)
     if [[ $name == music_* ]]; then
       # Room reverb without a seam: reverb three copies of the loop and keep the middle
-      # one, whose start already carries the tail of the cycle before it.
+      # one, whose start already carries the tail of the cycle before it. No dither (-D):
+      # it is random, and a rerun should give the same bytes.
       local n
       n=$(soxi -s "$wav")
       sox "$wav" "$wav" "$wav" "$tmp/three.wav"
-      sox -G "$tmp/three.wav" "$tmp/wet3.wav" reverb 35 50 75 100 0 -1
-      sox "$tmp/wet3.wav" -b 16 "$tmp/wet.wav" trim "${n}s" "${n}s"
+      sox -D -G "$tmp/three.wav" "$tmp/wet3.wav" reverb 35 50 75 100 0 -1
+      sox -D "$tmp/wet3.wav" -b 16 "$tmp/wet.wav" trim "${n}s" "${n}s"
       encode "$tmp/wet.wav" 3 "res/sounds/$name.ogg"
     else
       encode "$wav" 4 "res/sounds/$name.ogg"

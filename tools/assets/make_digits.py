@@ -37,17 +37,17 @@ def cell(path, ch, w, h, pt, fill, outline, ow, dy):
 def main():
     out_dir = os.path.join(ROOT, "res", "imgs", "digits")
     os.makedirs(out_dir, exist_ok=True)
-    for name, spec in ATLASES.items():
+    for name, params in ATLASES.items():
         with tempfile.TemporaryDirectory() as tmp:
             cells = []
             for i, ch in enumerate(CHARS):
                 p = os.path.join(tmp, f"{i:02d}.png")
-                cell(p, ch, *spec)
+                cell(p, ch, *params)
                 cells.append(p)
             out = os.path.join(out_dir, name + ".png")
             subprocess.run([CONVERT, *cells, "+append", "-strip", out], check=True)
             subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", out], check=False)
-            print(f"  {os.path.relpath(out, ROOT)} cell {spec[0]}x{spec[1]}, {len(CHARS)} cells from '+'")
+            print(f"  {os.path.relpath(out, ROOT)} cell {params[0]}x{params[1]}, {len(CHARS)} cells from '+'")
 
 
 if __name__ == "__main__":

@@ -91,9 +91,9 @@ def entry(key, value):
     return f"\t<key>{key}</key>\n\t<string>{escape(value)}</string>\n"
 
 
-def plist(spec):
+def plist(params):
     d = dict(BASE)
-    d.update(spec)
+    d.update(params)
     flat = {}
     for k, v in d.items():
         if k in ("startColor", "startColorVariance", "finishColor", "finishColorVariance"):
@@ -111,10 +111,10 @@ def plist(spec):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for name, spec in EFFECTS.items():
+    for name, params in EFFECTS.items():
         with open(os.path.join(OUT, name + ".plist"), "w") as f:
-            f.write(plist(spec))
-        print(f"  res/particle/{name}.plist ({spec['configName']})")
+            f.write(plist(params))
+        print(f"  res/particle/{name}.plist ({params['configName']})")
 
 
 if __name__ == "__main__":
