@@ -248,7 +248,7 @@ void addSampleBoard(Widget* tilePanel, Widget* role) {
 
 Form buildPlay(perch::Scene& scene, MenuMode menu, ScreenPreview& out) {
     scene.addChild(perch::ColorLayer::create({120, 230, 240, 255}), -1);
-    Form nav = buildNavMenu(scene, 10, menu, out);
+    buildNavMenu(scene, 10, menu, out);
     Form f = addForm(scene, 1, out, kPlay, 1);
     f.layer->addChild(perch::ColorLayer::create({180, 170, 160, 255}), -1);
     Widget* root = f.root;
@@ -301,7 +301,6 @@ Form buildPlay(perch::Scene& scene, MenuMode menu, ScreenPreview& out) {
         t->setString("1250");
     }
     addSampleBoard(tile, role);
-    (void)nav;
     return f;
 }
 
