@@ -1,0 +1,70 @@
+#include "meta/Permission.h"
+
+#include "config/DecoItem.h"
+#include "config/ItemList.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/SettingsStore.h"
+#include "meta/PlatformQueries.h"
+
+namespace {
+
+Permission* g_permission = nullptr;
+
+// The flag is stored under the key string itself; absent means locked.
+bool isUnlocked(const DecoItem& item) {
+    return perch::SettingsStore::instance().getBool(item.getFUnlockKey(), false);
+}
+
+}  // namespace
+
+Permission* Permission::getInstance() {
+    if (g_permission == nullptr) {
+        g_permission = new Permission();
+    }
+    return g_permission;
+}
+
+const ItemList& Permission::items() const {
+    return items_ != nullptr ? *items_ : *ItemList::getInstance();
+}
+
+int Permission::getDecoItemPermission(int id) const {
+    const DecoItem* item = items().getDecoItemById(id);
+    if (item == nullptr || item->getFUnlockKey().empty()) {
+        return PERMISSION_LOCKED;
+    }
+    switch (item->getFLockType()) {
+        case 0:
+        case 3:
+            return PERMISSION_USABLE;
+        case 1: {
+            if (isUnlocked(*item)) {
+                return PERMISSION_USABLE;
+            }
+            const PlatformQueries& platform = PlatformQueries::get();
+            if (!platform.networkAvailable()) {
+                return PERMISSION_LOCKED;
+            }
+            return platform.hasVideo() ? PERMISSION_LOCKED_VIDEO : PERMISSION_LOCKED;
+        }
+        case 2:
+            return isUnlocked(*item) ? PERMISSION_USABLE : PERMISSION_LOCKED;
+        default:
+            return isUnlocked(*item) ? PERMISSION_USABLE : PERMISSION_LOCKED_OTHER;
+    }
+}
+
+void Permission::unlockDecoItemPermission(int id) {
+    const DecoItem* item = items().getDecoItemById(id);
+    if (item == nullptr) {
+        return;
+    }
+    if (item->getFUnlockKey().empty()) {
+        // Such a bird can never be usable; an empty key would only litter the store.
+        perch::log("permission: bird %d has no unlock key; nothing unlocked", id);
+        return;
+    }
+    perch::SettingsStore& store = perch::SettingsStore::instance();
+    store.setBool(item->getFUnlockKey(), true);
+    store.flush();
+}
