@@ -24,7 +24,7 @@ namespace {
 constexpr int kExitQuestion = 18;
 
 // The dialog under a home screen's menu at z-order 15, as the game opens it. Each test runs on
-// the fixture layout and, once the game ships one, on the shipped "ui/UI_TipDialog.csb".
+// the fixture layout and on the shipped "ui/UI_TipDialog.csb" (skipped where there is none).
 class AlertDialogTest : public FormFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
