@@ -13,6 +13,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/ParticleView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 
@@ -38,6 +39,14 @@ std::map<std::string, LayoutReader::ElementKind>& kinds() {
     static std::map<std::string, LayoutReader::ElementKind> table = [] {
         std::map<std::string, LayoutReader::ElementKind> t;
         t["Widget"] = {[](LayoutAttributes&) { return Widget::create(); }, nullptr};
+        t["Particle"] = {[](LayoutAttributes& a) -> std::shared_ptr<Widget> {
+                             auto w = ParticleView::create();
+                             if (auto file = a.text("file")) {
+                                 w->setParticleFile(*file);
+                             }
+                             return w;
+                         },
+                         nullptr};
         t["Panel"] = {[](LayoutAttributes& a) -> std::shared_ptr<Widget> {
                           auto p = Panel::create();
                           readPanel(*p, a);

@@ -331,3 +331,37 @@ TEST_F(LayoutTest, MissingImagesLeaveTheWidgetInPlace) {
     EXPECT_NE(root->findByName("Btn_Gone"), nullptr);
     EXPECT_EQ(logLines.size(), 1u);  // the texture cache reports a path once
 }
+
+#include "engine/particles/ParticleSystem.h"
+#include "engine/ui/ParticleView.h"
+
+// A layout can host a particle effect; a clone runs an effect of its own.
+TEST(LayoutParticle, HostsAnEffectAndClonesIt) {
+    auto& files = perch::FileUtils::instance();
+    const auto saved = files.getSearchPaths();
+    files.setSearchPaths({std::string(BRAMBLE_TEST_DATA) + "/particles"});
+    auto root = perch::LayoutReader::loadFromString(
+        R"(<layout><Panel name="Panel_Root" size="200,200">
+             <Particle name="Particle_1" file="gravity.plist" position="100,100" size="40,40"/>
+             <Particle name="Particle_2" file="missing.plist"/>
+           </Panel></layout>)",
+        "inline");
+    files.setSearchPaths(saved);
+    ASSERT_TRUE(root);
+    auto* view = dynamic_cast<perch::ParticleView*>(root->findByName("Particle_1"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->getParticleSystem(), nullptr);
+    EXPECT_EQ(view->getParticleSystem()->getPosition(), perch::Vec2(20, 20));
+    auto* empty = dynamic_cast<perch::ParticleView*>(root->findByName("Particle_2"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getParticleSystem(), nullptr);
+
+    files.setSearchPaths({std::string(BRAMBLE_TEST_DATA) + "/particles"});
+    auto copy = root->clone();
+    files.setSearchPaths(saved);
+    auto* copied = dynamic_cast<perch::ParticleView*>(copy->findByName("Particle_1"));
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->getParticleSystem(), nullptr);
+    EXPECT_NE(copied->getParticleSystem(), view->getParticleSystem());
+    EXPECT_EQ(copied->getParticleFile(), "gravity.plist");
+}
