@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/platform/FileUtils.h"
@@ -263,11 +264,26 @@ std::optional<ParticleConfig> ParticleConfig::parse(std::string_view xml,
     return c;
 }
 
+namespace {
+// Effects are created on every elimination; their files do not change during a run.
+std::unordered_map<std::string, ParticleConfig>& loadedConfigs() {
+    static std::unordered_map<std::string, ParticleConfig> cache;
+    return cache;
+}
+}  // namespace
+
+void ParticleConfig::clearCache() {
+    loadedConfigs().clear();
+}
+
 std::optional<ParticleConfig> ParticleConfig::load(const std::string& path) {
     const std::string full = FileUtils::instance().fullPathFor(path);
     if (full.empty()) {
         log("particle file not found: %s", path.c_str());
         return std::nullopt;
+    }
+    if (auto it = loadedConfigs().find(full); it != loadedConfigs().end()) {
+        return it->second;
     }
     bool ok = false;
     const std::string xml = FileUtils::readFile(full, &ok);
@@ -282,6 +298,7 @@ std::optional<ParticleConfig> ParticleConfig::load(const std::string& path) {
             folder += '/';
         }
         config->folder = std::move(folder);
+        loadedConfigs().emplace(full, *config);
     }
     return config;
 }

@@ -88,6 +88,8 @@ struct ParticleConfig {
                                                const std::string& sourceName = "(memory)");
     // Finds the file through FileUtils and parses it; one log line on failure.
     static std::optional<ParticleConfig> load(const std::string& path);
+    // Loaded files are parsed once per run; tests that rewrite a file drop the cache.
+    static void clearCache();
 };
 
 // GL blend factors, as particle files give them, to the renderer's blend modes.

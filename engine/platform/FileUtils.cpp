@@ -47,9 +47,13 @@ FileUtils::FileUtils() : root_(findResourceRoot()) {}
 
 void FileUtils::addSearchPathFront(const std::string& path) {
     searchPaths_.insert(searchPaths_.begin(), path);
+    resolved_.clear();
 }
 
-void FileUtils::setSearchPaths(const std::vector<std::string>& paths) { searchPaths_ = paths; }
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_ = paths;
+    resolved_.clear();
+}
 
 std::string FileUtils::fullPathFor(const std::string& file) const {
     if (file.empty()) {
@@ -59,6 +63,9 @@ std::string FileUtils::fullPathFor(const std::string& file) const {
     if (f.is_absolute()) {
         return isRegularFile(f) ? file : std::string();
     }
+    if (auto it = resolved_.find(file); it != resolved_.end()) {
+        return it->second;
+    }
     for (const auto& sp : searchPaths_) {
         fs::path base(sp);
         if (base.is_relative()) {
@@ -66,12 +73,12 @@ std::string FileUtils::fullPathFor(const std::string& file) const {
         }
         fs::path candidate = base / f;
         if (isRegularFile(candidate)) {
-            return candidate.lexically_normal().string();
+            return resolved_[file] = candidate.lexically_normal().string();
         }
     }
     fs::path direct = fs::path(root_) / f;
     if (isRegularFile(direct)) {
-        return direct.lexically_normal().string();
+        return resolved_[file] = direct.lexically_normal().string();
     }
     return {};
 }
@@ -124,6 +131,8 @@ std::string FileUtils::getWritablePath() const {
     return dir;
 }
 
-void FileUtils::setWritablePath(const std::string& dir) { writable_ = dir; }
+void FileUtils::setWritablePath(const std::string& dir) {
+    writable_ = dir;
+}
 
 }  // namespace perch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace perch {
@@ -16,11 +17,15 @@ public:
     void setSearchPaths(const std::vector<std::string>& paths);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
 
-    void setResourceRoot(const std::string& root) { root_ = root; }
+    void setResourceRoot(const std::string& root) {
+        root_ = root;
+        resolved_.clear();
+    }
     const std::string& getResourceRoot() const { return root_; }
 
     // The full path of the first match in search order; an existing absolute or
-    // root-relative path is taken as it is. Empty when nothing matches.
+    // root-relative path is taken as it is. Empty when nothing matches. Matches are remembered
+    // until the search paths change (resources are looked up on every effect and image).
     std::string fullPathFor(const std::string& file) const;
     bool isFileExist(const std::string& file) const { return !fullPathFor(file).empty(); }
     // The whole file, or empty when it is missing or unreadable.
@@ -36,6 +41,7 @@ private:
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writable_;
+    mutable std::unordered_map<std::string, std::string> resolved_;
 };
 
 }  // namespace perch
