@@ -13,6 +13,7 @@
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/WallClock.h"
+#include "forms/UIManager.h"
 #include "save/SaveManage.h"
 
 namespace {
@@ -245,6 +246,9 @@ void Console::addBuiltins() {
     addStateField("density", [](JsonWriter& w) { writeSize(w, GAME_DESTINY_X, GAME_DESTINY_Y); });
     addStateField("forms", [](JsonWriter& w) {
         w.StartArray();
+        for (int id : UIManager::formsInRunningScene()) {
+            w.Int(id);
+        }
         w.EndArray();
     });
     addStateField("saved", [](JsonWriter& w) {

@@ -25,6 +25,9 @@ protected:
         perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
     }
     void TearDown() override {
+        // The screen shapes tried here are not left to the tests that follow.
+        stage().setFrameSize({640, 960});
+        stage().setDesignResolution({640, 960});
         StageFixture::TearDown();
         perch::TextureCache::instance().clear();
         perch::FontCache::instance().clear();
@@ -50,6 +53,25 @@ TEST_F(LayoutContentShots, EveryScreenOnEveryShape) {
                                          std::to_string(w) + "x" + std::to_string(h) + ".png";
                 EXPECT_TRUE(writeScreenPng(w, h, path)) << path;
             }
+        }
+    }
+}
+
+// The same with the Chinese content first, as on a Chinese-language device.
+TEST_F(LayoutContentShots, ChineseScreens) {
+    perch::FileUtils::instance().setSearchPaths(
+        {std::string(BRAMBLE_SOURCE_DIR) + "/res_cn", std::string(BRAMBLE_SOURCE_DIR) + "/res"});
+    const char* dir = std::getenv("BRAMBLE_SCREEN_SHOTS");
+    for (PreviewScreen screen :
+         {PreviewScreen::Home, PreviewScreen::GameOver, PreviewScreen::Alert}) {
+        useScreenSize(640, 960);
+        ScreenPreview p = buildScreenPreview(screen, PreviewLanguage::Chinese);
+        EXPECT_FALSE(p.roots.empty()) << previewName(screen);
+        if (dir != nullptr) {
+            std::filesystem::create_directories(dir);
+            const std::string path =
+                std::string(dir) + "/" + previewName(screen) + "_cn_640x960.png";
+            EXPECT_TRUE(writeScreenPng(640, 960, path)) << path;
         }
     }
 }

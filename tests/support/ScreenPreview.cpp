@@ -41,9 +41,13 @@ constexpr std::array<const char*, 9> kSampleBoard = {
     ".1.FR3.", "..F..2.", "2.3..1.", ".......",
 };
 
-GTools& tools() { return *GTools::getInstance(); }
+GTools& tools() {
+    return *GTools::getInstance();
+}
 
-perch::Size win() { return perch::Stage::current().getWinSize(); }
+perch::Size win() {
+    return perch::Stage::current().getWinSize();
+}
 
 template <typename T = Widget>
 T* widget(Widget* root, const std::string& name) {
@@ -56,8 +60,7 @@ struct Form {
     Widget* root = nullptr;
 };
 
-Form addForm(perch::Node& parent, int z, ScreenPreview& out, const std::string& layout,
-             int rootZ) {
+Form addForm(perch::Node& parent, int z, ScreenPreview& out, const std::string& layout, int rootZ) {
     Form f;
     f.layer = perch::Layer::create();
     parent.addChild(f.layer, z);
@@ -98,9 +101,9 @@ Form buildNavMenu(perch::Node& parent, int z, MenuMode mode, ScreenPreview& out)
         return nav;
     }
     content->setContentSize(win());
-    for (const char* name : {"Panel_Diamond", "Panel_Set", "Panel_Pause", "Panel_Back",
-                             "Panel_Help", "Panel_MoreGame", "Panel_Sign", "Panel_Gift",
-                             "Panel_Shop"}) {
+    for (const char* name :
+         {"Panel_Diamond", "Panel_Set", "Panel_Pause", "Panel_Back", "Panel_Help", "Panel_MoreGame",
+          "Panel_Sign", "Panel_Gift", "Panel_Shop"}) {
         tools().refreshPositionByScreen(content, name, false);
     }
     for (const char* name : {"Panel_Sign", "Panel_Gift", "Panel_Shop"}) {
@@ -119,8 +122,7 @@ Form buildNavMenu(perch::Node& parent, int z, MenuMode mode, ScreenPreview& out)
         t->setString("128");
     }
     const bool home = mode == MenuMode::Home;
-    for (const char* name :
-         {"Panel_Set", "Panel_Sign", "Panel_Gift", "Panel_Shop", "Panel_Help"}) {
+    for (const char* name : {"Panel_Set", "Panel_Sign", "Panel_Gift", "Panel_Shop", "Panel_Help"}) {
         tools().setWidgetEnabled(content, name, home);
     }
     tools().setWidgetEnabled(content, "Panel_Pause", false);
@@ -206,10 +208,9 @@ void addSampleBoard(Widget* tilePanel, Widget* role) {
                                : '.';
             const perch::Vec2 centre((static_cast<float>(col) + 0.5f) * cell.width,
                                      (static_cast<float>(h - 1 - row) + 0.5f) * cell.height);
-            const std::string image = c >= '1' && c <= '3'
-                                          ? std::string("imgs/common/ui_common_") +
-                                                static_cast<char>(c + 2) + ".png"
-                                          : "imgs/common/ui_common_2.png";
+            const std::string image = c >= '1' && c <= '3' ? std::string("imgs/common/ui_common_") +
+                                                                 static_cast<char>(c + 2) + ".png"
+                                                           : "imgs/common/ui_common_2.png";
             if (auto tile = perch::ImageView::create(image)) {
                 tile->setPosition(centre);
                 map->addChild(tile, ground->getLocalZOrder());
@@ -247,7 +248,7 @@ void addSampleBoard(Widget* tilePanel, Widget* role) {
 
 Form buildPlay(perch::Scene& scene, MenuMode menu, ScreenPreview& out) {
     scene.addChild(perch::ColorLayer::create({120, 230, 240, 255}), -1);
-    Form nav = buildNavMenu(scene, 10, menu, out);
+    buildNavMenu(scene, 10, menu, out);
     Form f = addForm(scene, 1, out, kPlay, 1);
     f.layer->addChild(perch::ColorLayer::create({180, 170, 160, 255}), -1);
     Widget* root = f.root;
@@ -300,7 +301,6 @@ Form buildPlay(perch::Scene& scene, MenuMode menu, ScreenPreview& out) {
         t->setString("1250");
     }
     addSampleBoard(tile, role);
-    (void)nav;
     return f;
 }
 
@@ -339,7 +339,7 @@ void buildGameOver(perch::Scene& scene, ScreenPreview& out) {
     }
 }
 
-void buildAlert(perch::Scene& scene, ScreenPreview& out) {
+void buildAlert(perch::Scene& scene, ScreenPreview& out, PreviewLanguage language) {
     buildHome(scene, out);
     perch::Node* nav = out.roots.count(kNav) != 0 ? out.roots[kNav]->getParent() : nullptr;
     if (nav == nullptr) {
@@ -352,11 +352,13 @@ void buildAlert(perch::Scene& scene, ScreenPreview& out) {
         tools().autoLayoutNode(center, 5, 0);
     }
     tools().refreshPositionByScreen(root, "Panel_Content", false);
+    const bool cn = language == PreviewLanguage::Chinese;
     const std::pair<const char*, const char*> texts[] = {
-        {"Txt_Content", "Leave the game? Your birds will wait for you."},
-        {"Txt_Ok", "OK"},
-        {"Txt_Yes", "Yes"},
-        {"Txt_No", "No"}};
+        {"Txt_Content", cn ? "要退出游戏吗？小鸟们会等你回来哦。"
+                           : "Leave the game? Your birds will wait for you."},
+        {"Txt_Ok", cn ? "确定" : "OK"},
+        {"Txt_Yes", cn ? "是" : "Yes"},
+        {"Txt_No", cn ? "否" : "No"}};
     for (const auto& [name, text] : texts) {
         if (auto* t = widget<perch::Text>(root, name)) {
             t->setString(text);
@@ -383,7 +385,7 @@ perch::Size useScreenSize(int pixelWidth, int pixelHeight) {
     return design;
 }
 
-ScreenPreview buildScreenPreview(PreviewScreen screen) {
+ScreenPreview buildScreenPreview(PreviewScreen screen, PreviewLanguage language) {
     ScreenPreview out;
     out.scene = perch::Scene::create();
     switch (screen) {
@@ -400,7 +402,7 @@ ScreenPreview buildScreenPreview(PreviewScreen screen) {
             buildGameOver(*out.scene, out);
             break;
         case PreviewScreen::Alert:
-            buildAlert(*out.scene, out);
+            buildAlert(*out.scene, out, language);
             break;
     }
     perch::Stage& stage = perch::Stage::current();
@@ -431,8 +433,8 @@ const char* previewName(PreviewScreen screen) {
 perch::Rect worldRect(const perch::Node& node) {
     const perch::Size s = node.getContentSize();
     const perch::Affine t = node.nodeToWorldTransform();
-    const perch::Vec2 corners[] = {t.apply({0, 0}), t.apply({s.width, 0}),
-                                   t.apply({0, s.height}), t.apply({s.width, s.height})};
+    const perch::Vec2 corners[] = {t.apply({0, 0}), t.apply({s.width, 0}), t.apply({0, s.height}),
+                                   t.apply({s.width, s.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const auto& c : corners) {
         minX = std::min(minX, c.x);

@@ -39,9 +39,13 @@ struct ScreenPreview {
 // (640 wide up to 2:3, 960 high beyond). Returns the design size.
 perch::Size useScreenSize(int pixelWidth, int pixelHeight);
 
+// The language of the sample texts; the caller puts res_cn first in the search paths to match.
+enum class PreviewLanguage { English, Chinese };
+
 // Builds the screen into a new scene of the current design size and makes it the running scene.
 // Resources come from the current search paths. The scene is empty when a layout cannot load.
-ScreenPreview buildScreenPreview(PreviewScreen screen);
+ScreenPreview buildScreenPreview(PreviewScreen screen,
+                                 PreviewLanguage language = PreviewLanguage::English);
 const char* previewName(PreviewScreen screen);
 
 // The node's content rectangle in world (design) coordinates: the bounding box of its four
