@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/FirstScene.h"
+#include "app/PlayScene.h"
 #include "app/ScreenMetrics.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -57,7 +57,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     initGameConfig();
 
-    auto scene = firstScene_ ? firstScene_() : FirstScene::scene();
+    auto scene = firstScene_ ? firstScene_() : PlayScene::scene();
     if (scene) {
         stage.runWithScene(scene);
     } else {

@@ -81,10 +81,10 @@ TEST(Program, FirstInstallThenSecondLaunch) {
 
 TEST(Program, BadCommandsReportAndTheRunGoesOn) {
     auto r = e2e::runBramble(headless(e2e::tempDir(), {"--script", "-"}),
-                             "bogus\nwait x\ncell 1 2\nstate\n");
+                             "bogus\nwait x\ncell 99 2\nstate\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error: unknown command 'bogus'"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("error: not available yet"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error: cell (99, 2) is off the 7x9 board"), std::string::npos) << r.out;
     EXPECT_EQ(stateLines(r.out).size(), 1u) << "the run goes on after a failed command";
 }
 

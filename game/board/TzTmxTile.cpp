@@ -1,0 +1,84 @@
+#include "board/TzTmxTile.h"
+
+#include <array>
+
+#include "engine/particles/ParticleSystem.h"
+#include "engine/platform/Log.h"
+#include "util/GTools.h"
+
+namespace {
+
+constexpr std::array<const char*, 4> kColorImages = {
+    TzTmxTile::kBlankImage,
+    "imgs/common/ui_common_3.png",
+    "imgs/common/ui_common_4.png",
+    "imgs/common/ui_common_5.png",
+};
+
+// Blank tiles may later get drawn variants; for now all three are the plain blank.
+constexpr std::array<const char*, 3> kBlankVariants = {
+    TzTmxTile::kBlankImage,
+    TzTmxTile::kBlankImage,
+    TzTmxTile::kBlankImage,
+};
+
+}  // namespace
+
+std::shared_ptr<TzTmxTile> TzTmxTile::create(const std::string& file) {
+    auto tile = std::make_shared<TzTmxTile>();
+    if (!tile->initWithFile(file)) {
+        return nullptr;
+    }
+    return tile;
+}
+
+TzTmxTile::TzTmxTile() = default;
+TzTmxTile::~TzTmxTile() = default;
+
+bool TzTmxTile::initWithFile(const std::string& file) {
+    if (!ImageView::init()) {
+        return false;
+    }
+    loadTexture(file);
+    // The click fires on a release inside the tile; the function is read at tap time, so one
+    // set after creation is used too.
+    addClickEventListener([this](perch::Widget*) {
+        if (tileFunc_) {
+            TileFunc func = tileFunc_;  // the handler may replace it
+            func(this);
+        }
+    });
+    return true;
+}
+
+const char* TzTmxTile::imageFor(ETileColorType color) {
+    const int i = static_cast<int>(color);
+    if (i < 0 || i >= static_cast<int>(kColorImages.size())) {
+        return nullptr;
+    }
+    return kColorImages[static_cast<size_t>(i)];
+}
+
+void TzTmxTile::setColorType(ETileColorType color) {
+    const char* image = imageFor(color);
+    if (image == nullptr) {
+        perch::log("tile %d: no look %d", tileTag_, static_cast<int>(color));
+        return;
+    }
+    tileColor_ = color;
+    loadTexture(image);
+    if (color == ETileColorType_BLANK) {
+        const int variant =
+            GTools::getInstance()->random(0, static_cast<int>(kBlankVariants.size()));
+        loadTexture(kBlankVariants[static_cast<size_t>(variant)]);
+    }
+}
+
+void TzTmxTile::backBlank() {
+    setColorType(ETileColorType_BLANK);
+    if (auto burst = perch::ParticleSystem::create(kClearParticle)) {
+        burst->setPosition(tileSize_.width * 0.5f, tileSize_.height * 0.5f);
+        burst->setAutoRemoveOnFinish(true);
+        addChild(burst);
+    }
+}

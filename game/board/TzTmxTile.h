@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board/DirctIndex.h"
+#include "board/ETileColorType.h"
+#include "engine/core/Geometry.h"
+#include "engine/ui/ImageView.h"
+
+// One cell of the board: an image that shows blank or one of the three colours, knows its cell
+// and tag, and reports taps. It carries the cell's diamond and barrier state; the map draws them.
+class TzTmxTile : public perch::ImageView {
+public:
+    // Called with the tapped tile.
+    using TileFunc = std::function<void(TzTmxTile*)>;
+
+    static constexpr const char* kBlankImage = "imgs/common/ui_common_2.png";
+    static constexpr const char* kClearParticle = "particle/particle_1.plist";
+
+    // Null when initialisation fails.
+    static std::shared_ptr<TzTmxTile> create(const std::string& file);
+
+    TzTmxTile();
+    ~TzTmxTile() override;
+
+    // Loads the image and listens for taps, which go to tileFunc while one is set. A missing
+    // image leaves the tile without a picture (the texture cache logs it) but still working.
+    virtual bool initWithFile(const std::string& file);
+
+    virtual int getTileTag() const { return tileTag_; }
+    virtual void setTileTag(int tag) { tileTag_ = tag; }
+    // The cell centre in map coordinates.
+    virtual perch::Vec2 getTilePos() const { return tilePos_; }
+    virtual void setTilePos(const perch::Vec2& pos) { tilePos_ = pos; }
+    virtual ETileColorType getTileColor() const { return tileColor_; }
+    virtual void setTileColor(ETileColorType color) { tileColor_ = color; }
+    // The map's tile size.
+    virtual perch::Size getTileSize() const { return tileSize_; }
+    virtual void setTileSize(const perch::Size& size) { tileSize_ = size; }
+    virtual DirctIndex getTileDirct() const { return tileDirct_; }
+    virtual void setTileDirct(DirctIndex dirct) { tileDirct_ = dirct; }
+    virtual const TileFunc& getTileFunc() const { return tileFunc_; }
+    virtual void setTileFunc(const TileFunc& func) { tileFunc_ = func; }
+    virtual bool getHasDiamond() const { return hasDiamond_; }
+    virtual void setHasDiamond(bool has) { hasDiamond_ = has; }
+    // Hits the barrier on this cell still needs; 0 or less means no barrier.
+    virtual int getBarrierCount() const { return barrierCount_; }
+    virtual void setBarrierCount(int count) { barrierCount_ = count; }
+
+    // Sets the look and its image; blank also picks one of the blank variants at random.
+    // A value outside the four looks is refused with a log line.
+    void setColorType(ETileColorType color);
+    // Blank again after an elimination, with a small burst at the tile's centre.
+    void backBlank();
+
+    // The image of each look, indexed by ETileColorType.
+    static const char* imageFor(ETileColorType color);
+
+private:
+    int tileTag_ = 0;
+    perch::Vec2 tilePos_;
+    ETileColorType tileColor_ = ETileColorType_BLANK;
+    perch::Size tileSize_;
+    DirctIndex tileDirct_;
+    TileFunc tileFunc_;
+    bool hasDiamond_ = false;
+    int barrierCount_ = 0;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/DirctIndex.h"
+#include "board/ETileColorType.h"
+#include "engine/ui/Widget.h"
+#include "forms/Form.h"
+#include "sound/SoundId.h"
+
+class TzTmxMap;
+class TzTmxTile;
+
+namespace perch {
+class Object;
+}
+
+// The play screen: it owns the board and all state of a game and applies the rules of a move.
+// The player taps a blank tile next to the bird; the bird lands there and paints it with the
+// colour it carries; a group of three or more of that colour turns blank and scores its size
+// times the number of eliminating landings in a row. After every landing the bird takes a new
+// colour, and the game ends when no tile next to it is free.
+class PlayForm : public Form {
+public:
+    static constexpr const char* kLayout = "ui/UI_Play.csb";
+    static constexpr const char* kMapFile = "tmx/map1_2.tmx";
+    static constexpr const char* kEndParticle = "particle/particle_2.plist";
+    static constexpr const char* kBarrierBreakParticle = "particle/particle_3.plist";
+    // A landing eliminates a group of at least this many tiles.
+    static constexpr int kMinGroup = 3;
+    // Seconds between the end of a game and the game-over hand-over.
+    static constexpr float kGameOverDelay = 1.0f;
+    static constexpr float kDiamondInterval = 30.0f;
+    static constexpr int kMaxEnergy = 5;
+    static constexpr int kMaxSteps = 5;
+
+    // Null when the form cannot be set up.
+    static std::shared_ptr<PlayForm> create();
+
+    PlayForm();
+    ~PlayForm() override;
+
+    // The form base first, then the player's per-game state, then the screen.
+    bool init() override;
+
+    // Nothing to grant or redraw on this screen.
+    void finishVideoWatch(const std::string& key) override;
+    void refresh(perch::Object* sender) override;
+
+    // --- a move -----------------------------------------------------------------------------
+    // Every tile's tap: only a blank, barrier-free orthogonal neighbour of the bird is taken.
+    virtual void onClickedTile(TzTmxTile* tile);
+    virtual void jumpToTarget(TzTmxTile* tile);
+    // The landing: paint, flood fill, eliminate and score, new colour, energy, end test.
+    // Also the re-landing after a step-back and after a continuation.
+    virtual void checkEliminate(TzTmxTile* tile);
+    // Collects into eliminateTiles the orthogonally connected group of the tile's colour that
+    // holds the tile (nothing for a blank tile).
+    virtual void disTile_All(TzTmxTile* tile);
+    virtual void addScore(int n);
+    // True when no tile next to this one is free (blank and without a barrier).
+    virtual bool checkFinishGame(TzTmxTile* tile);
+    // Puts the bird on one of the cells around the middle for a new game.
+    virtual void createRole();
+    // Hands the ended game to the game-over dialog.
+    virtual void showGameOver();
+
+    // --- energy, step-back, diamonds and barriers -------------------------------------------
+    virtual void onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType type);
+    virtual void updateTime(float dt);
+    virtual void backStep();
+    virtual void freshLoadBar();
+    virtual void updateLoadBar(float dt);
+    // Records leftTile as the newest footprint (the last five are kept), then redraws them.
+    virtual void addTrackStep();
+    virtual void freshStep();
+    virtual void updateGameDiamond(float dt);
+    // The diamond on the tile the bird is about to land on.
+    virtual void collectDiamond(TzTmxTile* tile);
+    virtual void updateGameBarrier();
+    virtual void showBarrier();
+    // Wears down the barriers next to the group in eliminateTiles.
+    virtual void checkBarriers();
+    virtual void hideBarrierByTag(int tag);
+    // Tags of the on-board tiles above, below, left and right of the tile, in this order.
+    virtual std::vector<int> getRimTileTags(int tag) const;
+
+    // --- state ------------------------------------------------------------------------------
+    TzTmxMap* getMap() const { return map_.get(); }
+    perch::Widget* getRootWidget() const { return rootWidget_.get(); }
+    // The bird's tile, or null before it is placed.
+    TzTmxTile* getBirdTile() const;
+    int getBirdIndex() const { return birdIndex; }
+    int getBirdColumn() const { return birdColumn; }
+    int getBirdRow() const { return birdRow; }
+    ETileColorType getCurrentColor() const { return currentColor; }
+    // Also shows the colour's tip.
+    void setCurrentColor(ETileColorType color);
+    int getScore() const { return score; }
+    int getComboCount() const { return comboCount; }
+    void setComboCount(int count) { comboCount = count; }
+    int getEnergy() const { return energy; }
+    void setEnergy(int value) { energy = value; }
+    int getEliminateCount() const { return eliminateCount; }
+    int getScoreSinceBarrier() const { return scoreSinceBarrier; }
+    int getDiamondCount() const { return diamondCount; }
+    bool getIsHolding() const { return isHolding; }
+    bool getHasStepped() const { return hasStepped; }
+    TzTmxTile* getLeftTile() const { return leftTile; }
+    TzTmxTile* getBackTile() const { return backTile; }
+    const std::vector<TzTmxTile*>& getEliminateTiles() const { return eliminateTiles; }
+    void clearEliminateTiles() { eliminateTiles.clear(); }
+    const std::vector<TzTmxTile*>& getStepTiles() const { return stepTiles; }
+    const std::vector<TzTmxTile*>& getBarrierTiles() const { return barrierTiles; }
+
+protected:
+    // Every effect of the screen goes through here, with both flags false.
+    virtual void playSound(RES_SOUND_ID id);
+    // Moves the bird onto the tile (position, column, row, index) and shows it.
+    void placeBird(TzTmxTile* tile);
+
+private:
+    void buildLayout();
+    void startDiamondTimer();
+    void stopDiamondTimer();
+    void showColorTip();
+    void showScore();
+    void setEnergyBar();
+    int mapWidth() const;
+    int mapHeight() const;
+    bool isFree(const TzTmxTile* tile) const;
+
+    std::shared_ptr<perch::Widget> rootWidget_;
+    std::shared_ptr<TzTmxMap> map_;
+    perch::Widget* roleWidget_ = nullptr;       // "Panel_Role"
+    perch::Widget* colorTipWidget_ = nullptr;   // "Img_ColorTip"
+    perch::Widget* scoreWidget_ = nullptr;      // "Txt_Score"
+    perch::Widget* energyBarWidget_ = nullptr;  // "LoadingBar_Engry"
+
+    int birdIndex = -1;
+    int birdColumn = 0;
+    int birdRow = 0;
+    ETileColorType currentColor = ETileColorType_COLOR1;
+    int score = 0;
+    int comboCount = 0;
+    std::vector<TzTmxTile*> eliminateTiles;
+    TzTmxTile* leftTile = nullptr;
+
+    int scoreSinceBarrier = 0;
+    int energy = 0;
+    int eliminateCount = 0;
+    bool isHolding = false;
+    bool hasStepped = false;
+    int diamondCount = 0;
+    std::vector<TzTmxTile*> stepTiles;
+    TzTmxTile* backTile = nullptr;
+    std::vector<TzTmxTile*> barrierTiles;
+};
