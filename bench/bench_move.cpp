@@ -1,0 +1,226 @@
+// One move of the game through the real play screen, against the same rules on a bare array.
+//
+// PlayMove: a finger down and up on a tile next to the bird, through the stage's touch dispatch,
+// into the shipped play screen (layout, map, tiles, bird, score atlas, footprints, silent sound
+// manager): the tap test, the jump, the landing with its flood fill, an elimination of three
+// tiles with their bursts, the score, a new colour and the end test. Nothing is drawn and no
+// frame runs. Each move first paints the two tiles that the landing completes into a group.
+//
+// BareMove: the same paint, flood fill (same visiting order), elimination, scoring, new colour
+// and end test on a 7 x 9 int array.
+//
+// A move has a frame (16.7 ms) to itself; the interesting figure is the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/TzTmxMap.h"
+#include "board/TzTmxTile.h"
+#include "engine/audio/SilentAudio.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/SettingsStore.h"
+#include "play/PlayForm.h"
+
+namespace {
+
+constexpr int kW = 7;
+constexpr int kH = 9;
+
+// --- the real screen ---------------------------------------------------------------------------
+
+struct Screen {
+    std::shared_ptr<perch::Scene> scene;
+    std::shared_ptr<PlayForm> play;
+    perch::SilentAudio* audio = nullptr;
+    std::string dataDir;
+};
+
+Screen openScreen() {
+    Screen s;
+    char tmpl[] = "/tmp/bramble-bench-move-XXXXXX";
+    s.dataDir = mkdtemp(tmpl);
+    perch::SettingsStore::instance().open(s.dataDir + "/settings.db");
+    perch::FileUtils::instance().setSearchPaths({"res"});
+    auto audio = std::make_unique<perch::SilentAudio>();
+    s.audio = audio.get();
+    perch::installAudio(std::move(audio));
+
+    perch::Stage& stage = perch::Stage::current();
+    stage.reset();
+    stage.setRenderer(nullptr);
+    stage.setFrameSize({640, 960});
+    stage.setDesignResolution({640, 960});
+    s.scene = perch::Scene::create();
+    stage.runWithScene(s.scene);
+    std::srand(1);
+    s.play = PlayForm::create();
+    if (s.play) {
+        s.scene->addChild(s.play, 1);
+        stage.tick(1.0f / 60);  // widgets enter and listen
+    }
+    return s;
+}
+
+void closeScreen(Screen& s) {
+    s.play.reset();
+    s.scene.reset();
+    perch::Stage::current().reset();
+    perch::installAudio(nullptr);
+    perch::SettingsStore::instance().close();
+    std::error_code ec;
+    std::filesystem::remove_all(s.dataDir, ec);
+}
+
+perch::Vec2 worldCentre(const perch::Node& node) {
+    const perch::Size& size = node.getContentSize();
+    return node.convertToWorldSpace({size.width / 2, size.height / 2});
+}
+
+void PlayMove(benchmark::State& state) {
+    Screen s = openScreen();
+    if (!s.play || s.play->getMap() == nullptr) {
+        state.SkipWithError("the play screen could not be built from res/");
+        closeScreen(s);
+        return;
+    }
+    TzTmxMap& map = *s.play->getMap();
+    // The bird walks up and down between (3, 3) and (3, 4); two tiles of its colour wait to the
+    // left of each landing, so every move eliminates three.
+    auto cell = [&](int x, int y) { return map.getTmxTileByDirect({x, y}); };
+    s.play->checkEliminate(cell(3, 3));  // the bird on (3, 3), whatever the start was
+    cell(3, 3)->setColorType(ETileColorType_BLANK);
+    perch::EventDispatcher& events = perch::Stage::current().events();
+    int row = 4;
+    int eliminated = 0;
+    for (auto _ : state) {
+        cell(1, row)->setColorType(ETileColorType_COLOR1);
+        cell(2, row)->setColorType(ETileColorType_COLOR1);
+        s.play->setCurrentColor(ETileColorType_COLOR1);
+        const perch::Vec2 p = worldCentre(*cell(3, row));
+        events.dispatchTouch(perch::TouchPhase::Began, 0, p);
+        events.dispatchTouch(perch::TouchPhase::Ended, 0, p);
+
+        state.PauseTiming();
+        eliminated += s.play->getComboCount() > 0 ? 1 : 0;
+        // No frame runs, so the bursts would pile up; the run of combos would overflow.
+        for (int x = 1; x <= 3; ++x) {
+            for (const auto& child : std::vector(cell(x, row)->getChildren())) {
+                if (dynamic_cast<perch::ParticleSystem*>(child.get()) != nullptr) {
+                    child->removeFromParent();
+                }
+            }
+        }
+        s.play->setComboCount(0);
+        s.audio->clearCalls();
+        row = row == 4 ? 3 : 4;
+        state.ResumeTiming();
+    }
+    if (eliminated != static_cast<int>(state.iterations())) {
+        state.SkipWithError("a move did not eliminate");
+    }
+    benchmark::DoNotOptimize(s.play->getScore());
+    closeScreen(s);
+}
+
+// --- the same rules on a bare array ------------------------------------------------------------
+
+struct Bare {
+    std::array<int, kW * kH> color{};
+    std::array<int, kW * kH> barrier{};
+    int bird = 3 * kW + 3;
+    int current = 1;
+    int score = 0;
+    int combo = 0;
+    std::vector<int> group;
+
+    void fill(int i) {
+        if (color[static_cast<size_t>(i)] == 0) {
+            return;
+        }
+        for (int g : group) {
+            if (g == i) {
+                return;
+            }
+        }
+        group.push_back(i);
+        const int x = i % kW;
+        const int y = i / kW;
+        const int c = color[static_cast<size_t>(i)];
+        auto visit = [&](bool on, int j) {
+            if (on && color[static_cast<size_t>(j)] == c) {
+                fill(j);
+            }
+        };
+        visit(x > 0, i - 1);
+        visit(x + 1 < kW, i + 1);
+        visit(y + 1 < kH, i + kW);
+        visit(y >= 1, i - kW);
+    }
+
+    bool isFree(int j) const {
+        return color[static_cast<size_t>(j)] == 0 && barrier[static_cast<size_t>(j)] <= 0;
+    }
+
+    bool land(int target) {
+        bird = target;
+        color[static_cast<size_t>(target)] = current;
+        fill(target);
+        if (group.size() >= 3) {
+            for (int g : group) {
+                color[static_cast<size_t>(g)] = 0;
+            }
+            ++combo;
+            score += combo * static_cast<int>(group.size());
+        } else {
+            combo = 0;
+        }
+        group.clear();
+        current = 1 + std::rand() % 3;
+        const int x = bird % kW;
+        const int y = bird / kW;
+        return !((y + 1 < kH && isFree(bird + kW)) || (y >= 1 && isFree(bird - kW)) ||
+                 (x >= 1 && isFree(bird - 1)) || (x + 1 < kW && isFree(bird + 1)));
+    }
+
+    bool tap(int target) {
+        if (color[static_cast<size_t>(target)] != 0 || barrier[static_cast<size_t>(target)] > 0) {
+            return false;
+        }
+        const int dx = target % kW - bird % kW;
+        const int dy = target / kW - bird / kW;
+        if (!((dx == 0 && (dy == 1 || dy == -1)) || (dy == 0 && (dx == 1 || dx == -1)))) {
+            return false;
+        }
+        return land(target);
+    }
+};
+
+void BareMove(benchmark::State& state) {
+    Bare b;
+    b.group.reserve(kW * kH);
+    int row = 4;
+    for (auto _ : state) {
+        b.color[static_cast<size_t>(row * kW + 1)] = 1;
+        b.color[static_cast<size_t>(row * kW + 2)] = 1;
+        b.current = 1;
+        benchmark::DoNotOptimize(b.tap(row * kW + 3));
+        b.combo = 0;
+        row = row == 4 ? 3 : 4;
+    }
+    benchmark::DoNotOptimize(b.score);
+}
+
+}  // namespace
+
+BENCHMARK(PlayMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareMove)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/Run.h"
+
+namespace {
+
+std::vector<std::string> stateJsonLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '{') {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::vector<rapidjson::Document> states(const std::string& out) {
+    std::vector<rapidjson::Document> docs;
+    for (const std::string& line : stateJsonLines(out)) {
+        rapidjson::Document d;
+        d.Parse(line.c_str());
+        EXPECT_FALSE(d.HasParseError()) << line;
+        docs.push_back(std::move(d));
+    }
+    return docs;
+}
+
+std::vector<int> ints(const rapidjson::Value& array) {
+    std::vector<int> v;
+    for (const auto& x : array.GetArray()) {
+        v.push_back(x.GetInt());
+    }
+    return v;
+}
+
+std::vector<std::string> strings(const rapidjson::Value& array) {
+    std::vector<std::string> v;
+    for (const auto& x : array.GetArray()) {
+        v.emplace_back(x.GetString());
+    }
+    return v;
+}
+
+std::vector<std::vector<int>> cells(const rapidjson::Value& array) {
+    std::vector<std::vector<int>> v;
+    for (const auto& x : array.GetArray()) {
+        v.push_back(ints(x));
+    }
+    return v;
+}
+
+// Seed 3 puts the bird on (3, 3) carrying colour 3. The walk goes round the cell (3, 3) and
+// closes a group of three on (4, 3); a diagonal tap in between is only a click.
+const std::string kWalk =
+    "state\n"
+    "cell 3 4\nstate\n"
+    "cell 2 4\nstate\n"
+    "cell 2 3\nstate\n"
+    "cell 2 2\nstate\n"
+    "cell 3 2\nstate\n"
+    "cell 4 3\nstate\n"  // diagonal from (3, 2)
+    "cell 4 2\nstate\n"
+    "cell 4 3\nstate\n";
+
+e2e::RunResult walk(const std::string& size) {
+    return e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--size",
+                            size, "--script", "-"},
+                           kWalk);
+}
+
+TEST(PlayE2E, CellTapsPlayASeededGame) {
+    auto r = walk("640x960");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 9u) << r.out;
+    for (const auto& d : s) {
+        EXPECT_STREQ(d["scene"].GetString(), "game");
+    }
+
+    const auto& start = s[0]["play"];
+    ASSERT_TRUE(start.IsObject());
+    EXPECT_EQ(start["cols"].GetInt(), 7);
+    EXPECT_EQ(start["rows"].GetInt(), 9);
+    EXPECT_EQ(strings(start["tiles"]), std::vector<std::string>(9, "0000000"));
+    EXPECT_EQ(ints(start["bird"]), (std::vector<int>{3, 3}));
+    EXPECT_EQ(start["score"].GetInt(), 0);
+    EXPECT_EQ(start["energy"].GetInt(), 0);
+    EXPECT_TRUE(start["steps"].GetArray().Empty());
+    EXPECT_TRUE(start["diamonds"].GetArray().Empty());
+    EXPECT_TRUE(start["barriers"].GetArray().Empty());
+
+    // Every accepted move: a click and a jump, the bird on the cell, that cell painted with the
+    // colour carried before, and the cell left behind as the newest footprint.
+    const std::vector<std::vector<int>> to = {{3, 4}, {2, 4}, {2, 3}, {2, 2}, {3, 2}};
+    for (size_t i = 0; i < to.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& before = s[i]["play"];
+        const auto& after = s[i + 1]["play"];
+        EXPECT_EQ(ints(after["bird"]), to[i]);
+        EXPECT_EQ(ints(s[i + 1]["effects"]), (std::vector<int>{17, 6}));
+        const std::string row = after["tiles"][to[i][1]].GetString();
+        EXPECT_EQ(row[static_cast<size_t>(to[i][0])], '0' + before["color"].GetInt());
+        ASSERT_EQ(after["steps"].Size(), i + 1);
+        EXPECT_EQ(ints(after["steps"][static_cast<rapidjson::SizeType>(i)]), ints(before["bird"]));
+        EXPECT_EQ(after["score"].GetInt(), 0);
+        EXPECT_EQ(after["combo"].GetInt(), 0);
+    }
+    EXPECT_EQ(strings(s[5]["play"]["tiles"])[2], "0023000");
+    EXPECT_EQ(strings(s[5]["play"]["tiles"])[3], "0030000");
+    EXPECT_EQ(strings(s[5]["play"]["tiles"])[4], "0023000");
+
+    // The diagonal tap: a click and nothing else.
+    EXPECT_EQ(ints(s[6]["effects"]), (std::vector<int>{17}));
+    EXPECT_EQ(ints(s[6]["play"]["bird"]), (std::vector<int>{3, 2}));
+    EXPECT_EQ(strings(s[6]["play"]["tiles"]), strings(s[5]["play"]["tiles"]));
+
+    // (4, 3) closes (3, 2), (4, 2), (4, 3) in colour 3: three tiles, first in a row.
+    const auto& last = s[8]["play"];
+    EXPECT_EQ(ints(s[7]["play"]["bird"]), (std::vector<int>{4, 2}));
+    EXPECT_EQ(s[7]["play"]["color"].GetInt(), 3);
+    EXPECT_EQ(ints(s[8]["effects"]), (std::vector<int>{17, 6, 8}));
+    EXPECT_EQ(ints(last["bird"]), (std::vector<int>{4, 3}));
+    EXPECT_EQ(last["score"].GetInt(), 3);
+    EXPECT_EQ(last["combo"].GetInt(), 1);
+    EXPECT_EQ(last["eliminateCount"].GetInt(), 1);
+    EXPECT_EQ(last["scoreSinceBarrier"].GetInt(), 3);
+    EXPECT_EQ(strings(last["tiles"])[2], "0020000");
+    EXPECT_EQ(strings(last["tiles"])[3], "0030000");
+    EXPECT_EQ(cells(last["steps"]),
+              (std::vector<std::vector<int>>{{2, 4}, {2, 3}, {2, 2}, {3, 2}, {4, 2}}));
+}
+
+TEST(PlayE2E, TheSameSeedPlaysTheSameGameOnEveryScreen) {
+    auto a = walk("640x960");
+    auto b = walk("640x960");
+    auto c = walk("480x960");
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    auto sa = states(a.out);
+    auto sb = states(b.out);
+    auto sc = states(c.out);
+    ASSERT_EQ(sa.size(), 9u);
+    ASSERT_EQ(sb.size(), 9u);
+    ASSERT_EQ(sc.size(), 9u);
+    for (size_t i = 0; i < sa.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sa[i]["play"] == sb[i]["play"]);
+        // A taller screen moves the board, not the game.
+        EXPECT_TRUE(sa[i]["play"] == sc[i]["play"]);
+    }
+}
+
+TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
+    auto r = e2e::runBramble(
+        {"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--script", "-"},
+        "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("error: cell (7, 0) is off the 7x9 board"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error: cell (0, 9) is off the 7x9 board"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error: cell (-1, 2) is off the 7x9 board"), std::string::npos) << r.out;
+    size_t usage = 0;
+    for (size_t at = r.out.find("error: usage: cell COLUMN ROW"); at != std::string::npos;
+         at = r.out.find("error: usage: cell COLUMN ROW", at + 1)) {
+        ++usage;
+    }
+    EXPECT_EQ(usage, 2u) << r.out;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u);
+    // A far cell is only a click.
+    EXPECT_EQ(ints(s[0]["effects"]), (std::vector<int>{17}));
+
+    // Without a play screen there is no board to tap and nothing to report.
+    auto none = e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--view-layout",
+                                 "ui/UI_Home.csb", "--script", "-"},
+                                "cell 0 0\nstate\n");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("error: no play screen"), std::string::npos) << none.out;
+    auto sn = states(none.out);
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_TRUE(sn[0]["play"].IsNull());
+}
+
+}  // namespace
