@@ -69,10 +69,21 @@ const std::string kWalk =
     "cell 4 2\nstate\n"
     "cell 4 3\nstate\n";
 
+// Launch shows the logo, then the home screen; the start button leads to the board. A state
+// taken on arrival empties the effects list of the logo's jingle and the start button's click,
+// and is then dropped from the output.
+const std::string kToTheBoard = "wait 2.1\ntap Panel_Start\nwait 0.6\nstate\n";
+
+e2e::RunResult fromTheBoard(e2e::RunResult r) {
+    const size_t end = r.out.find('\n');
+    r.out.erase(0, end == std::string::npos ? r.out.size() : end + 1);
+    return r;
+}
+
 e2e::RunResult walk(const std::string& size) {
-    return e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--size",
-                            size, "--script", "-"},
-                           kWalk);
+    return fromTheBoard(e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--seed", "3",
+                                         "--size", size, "--script", "-"},
+                                        kToTheBoard + kWalk));
 }
 
 TEST(PlayE2E, CellTapsPlayASeededGame) {
@@ -158,9 +169,9 @@ TEST(PlayE2E, TheSameSeedPlaysTheSameGameOnEveryScreen) {
 }
 
 TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
-    auto r = e2e::runBramble(
+    auto r = fromTheBoard(e2e::runBramble(
         {"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--script", "-"},
-        "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n");
+        kToTheBoard + "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error: cell (7, 0) is off the 7x9 board"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("error: cell (0, 9) is off the 7x9 board"), std::string::npos) << r.out;
