@@ -34,7 +34,7 @@ Form::Form(WINDOW_ID id) : windowID(id) {
 }
 
 Form::~Form() {
-    UIManager::getInstance()->releaseForm(windowID);
+    UIManager::getInstance()->releaseForm(windowID, this);
     // A subclass that forgot removeVideoListener (or any observer it added under this form)
     // must not be called once it is gone.
     perch::NotificationCenter::instance().removeAllObservers(this);

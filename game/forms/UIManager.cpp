@@ -35,6 +35,12 @@ void UIManager::releaseForm(WINDOW_ID id) {
     }
 }
 
+void UIManager::releaseForm(WINDOW_ID id, const Form* form) {
+    if (inRange(id, "releaseForm") && forms_[static_cast<size_t>(id)] == form) {
+        forms_[static_cast<size_t>(id)] = nullptr;
+    }
+}
+
 std::vector<int> UIManager::formsInRunningScene() {
     std::vector<int> ids;
     perch::Scene* scene = perch::Stage::current().getRunningScene();

@@ -20,6 +20,10 @@ public:
     // Null for WINDOW_ID_NONE, an id outside the registry, or an empty slot.
     virtual Form* findForm(WINDOW_ID id) const;
     virtual void releaseForm(WINDOW_ID id);
+    // Empties the slot only while it still holds this form: a form that dies after a newer
+    // one of the same id took its slot (the old scene goes after the new one is built) must not
+    // unregister the live one.
+    virtual void releaseForm(WINDOW_ID id, const Form* form);
 
     // Window ids of the forms drawn in the running scene, topmost first (drawing order
     // reversed); hidden forms and forms inside hidden nodes are left out. For the automation

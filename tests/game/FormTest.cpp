@@ -102,7 +102,7 @@ TEST_F(FormTest, CreatorGivesAnInitialisedFormOrNull) {
     EXPECT_EQ(registry().findForm(WINDOW_ID_SHOP), nullptr);
 }
 
-TEST_F(FormTest, TwoFormsWithOneIdTheLaterHoldsTheSlotAndEitherDestroyedEmptiesIt) {
+TEST_F(FormTest, TwoFormsWithOneIdTheLaterHoldsTheSlotUntilItGoes) {
     for (bool destroyEarlierFirst : {true, false}) {
         SCOPED_TRACE(destroyEarlierFirst ? "earlier destroyed" : "later destroyed");
         auto earlier = Form::create(WINDOW_ID_SETTING);
@@ -110,9 +110,11 @@ TEST_F(FormTest, TwoFormsWithOneIdTheLaterHoldsTheSlotAndEitherDestroyedEmptiesI
         auto later = Form::create(WINDOW_ID_SETTING);
         EXPECT_EQ(registry().findForm(WINDOW_ID_SETTING), later.get());
 
+        Form* live = later.get();
         (destroyEarlierFirst ? earlier : later).reset();
-        EXPECT_EQ(registry().findForm(WINDOW_ID_SETTING), nullptr);
-        // The survivor's destruction finds the slot empty and leaves it so.
+        // The earlier form going (an old scene released after the new one is built) leaves
+        // the live form registered; the later one going empties the slot.
+        EXPECT_EQ(registry().findForm(WINDOW_ID_SETTING), destroyEarlierFirst ? live : nullptr);
         earlier.reset();
         later.reset();
         EXPECT_EQ(registry().findForm(WINDOW_ID_SETTING), nullptr);
