@@ -150,7 +150,8 @@ public:
 
     // --- drawing ---------------------------------------------------------------------------
     // Walks this subtree in drawing order: children with z < 0, this node, the rest.
-    void visit(Renderer& renderer, const DrawState& parent);
+    // Virtual so a container can wrap its subtree (a list clips it to its frame).
+    virtual void visit(Renderer& renderer, const DrawState& parent);
     // Draws this node alone; the default draws nothing.
     virtual void draw(Renderer& /*renderer*/, const DrawState& /*state*/) {}
     // Calls fn for this node and its visible descendants in drawing order.
