@@ -27,9 +27,19 @@ public:
     virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
                                const int* indices, int indexCount, BlendMode blend) = 0;
 
+    // Restricts drawing to an axis-aligned rectangle in design space, intersected with the clip
+    // already in force, until the matching popClip. Pushes and pops must pair up within a frame.
+    // Renderers that cannot clip (counting fakes) may ignore both.
+    virtual void pushClip(const Rect& /*designRect*/) {}
+    virtual void popClip() {}
+
     // A rectangle in node space (uv in texture fractions), transformed, tinted and faded by state.
     void drawQuad(const Texture* texture, const DrawState& state, const Rect& local, const Rect& uv,
                   BlendMode blend = BlendMode::Alpha);
 };
+
+// The axis-aligned box around a rectangle carried through a transform: what a rotated or skewed
+// node clips to, since clips are axis-aligned.
+Rect transformedBounds(const Affine& transform, const Rect& rect);
 
 }  // namespace perch

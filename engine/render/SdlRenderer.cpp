@@ -131,6 +131,10 @@ void SdlRenderer::beginFrame() {
     batchKeep_.reset();
     batchTexture_ = nullptr;
     frame_ = {};
+    // A frame cut short may have left clips behind; they must not shape this one.
+    clips_.clear();
+    clipEmpty_ = false;
+    inFrame_ = true;
     setMapping(currentViewport());
     // Clear ignores the clip rectangle, so this blackens the letterbox too.
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -138,13 +142,105 @@ void SdlRenderer::beginFrame() {
     SDL_RenderClear(renderer_);
     const SDL_Rect area = viewport_.area();
     SDL_RenderSetClipRect(renderer_, &area);
+    appliedClip_ = area;
+    appliedNone_ = false;
 }
 
 void SdlRenderer::endFrame() {
     flush();
+    if (!clips_.empty()) {
+        if (!reportedClipImbalance_) {
+            reportedClipImbalance_ = true;
+            log("renderer: %zu clip(s) still pushed at the end of a frame", clips_.size());
+        }
+        clips_.clear();
+    }
+    clipEmpty_ = false;
+    inFrame_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
+    appliedNone_ = true;
     lastFrame_ = frame_;
     ++framesDrawn_;
+}
+
+// --- clipping --------------------------------------------------------------------------------
+
+SDL_Rect SdlRenderer::baseClip() const {
+    return viewport_.area();
+}
+
+void SdlRenderer::pushClip(const Rect& designRect) {
+    const SDL_Rect below = clips_.empty() ? baseClip() : clips_.back();
+    SDL_Rect px{below.x, below.y, 0, 0};
+    // Output y runs down, so the design rectangle's top is its smaller output y.
+    float x0 = designRect.minX() * sx_ + ox_;
+    float x1 = designRect.maxX() * sx_ + ox_;
+    float y0 = oy_ - designRect.maxY() * sx_;
+    float y1 = oy_ - designRect.minY() * sx_;
+    const bool finite =
+        std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+    if (finite && below.w > 0 && below.h > 0) {
+        // Clamped before rounding, so a rectangle far off screen cannot overflow an int.
+        const auto clampTo = [](float v, int lo, int hi) {
+            return std::clamp(v, static_cast<float>(lo), static_cast<float>(hi));
+        };
+        x0 = clampTo(x0, below.x, below.x + below.w);
+        x1 = clampTo(x1, below.x, below.x + below.w);
+        y0 = clampTo(y0, below.y, below.y + below.h);
+        y1 = clampTo(y1, below.y, below.y + below.h);
+        // Rounding the edges keeps exactly the pixels whose centres lie inside.
+        const int ix0 = static_cast<int>(std::lround(x0));
+        const int ix1 = static_cast<int>(std::lround(x1));
+        const int iy0 = static_cast<int>(std::lround(y0));
+        const int iy1 = static_cast<int>(std::lround(y1));
+        px = {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+    }
+    clips_.push_back(px);
+    applyClip(px, false);
+}
+
+void SdlRenderer::popClip() {
+    if (clips_.empty()) {
+        if (!reportedClipImbalance_) {
+            reportedClipImbalance_ = true;
+            log("renderer: popClip without a matching pushClip, ignored");
+        }
+        return;
+    }
+    clips_.pop_back();
+    if (!clips_.empty()) {
+        applyClip(clips_.back(), false);
+    } else {
+        applyClip(baseClip(), !inFrame_);
+    }
+}
+
+void SdlRenderer::applyClip(const SDL_Rect& pixels, bool none) {
+    if (!none && (pixels.w <= 0 || pixels.h <= 0)) {
+        // Nothing may be drawn: drop draws here rather than rely on how SDL treats an empty
+        // clip rectangle. SDL's own clip is left as it is; nothing reaches it.
+        if (!clipEmpty_) {
+            flush();
+            clipEmpty_ = true;
+        }
+        return;
+    }
+    const bool same =
+        none ? appliedNone_ : (!appliedNone_ && SDL_RectEquals(&pixels, &appliedClip_) == SDL_TRUE);
+    if (same && !clipEmpty_) {
+        return;  // the same pixels: the batch carries on
+    }
+    clipEmpty_ = false;
+    if (same) {
+        return;  // nothing was batched while drawing was off
+    }
+    // SDL applies a clip change to what is queued after it, so the batch goes first.
+    flush();
+    SDL_RenderSetClipRect(renderer_, none ? nullptr : &pixels);
+    appliedNone_ = none;
+    if (!none) {
+        appliedClip_ = pixels;
+    }
 }
 
 SdlRenderer::NativeTexture* SdlRenderer::nativeFor(const Texture& texture) {
@@ -192,7 +288,8 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(const Texture& texture) {
 
 void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
                                 const int* indices, int indexCount, BlendMode blend) {
-    if (vertices == nullptr || indices == nullptr || vertexCount <= 0 || indexCount <= 0) {
+    if (clipEmpty_ || vertices == nullptr || indices == nullptr || vertexCount <= 0 ||
+        indexCount <= 0) {
         return;
     }
     SDL_Texture* sdlTexture = nullptr;

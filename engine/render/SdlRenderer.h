@@ -39,7 +39,8 @@ struct FrameImage {
 };
 
 // Draws through an SDL_Renderer: textures are uploaded on first use, consecutive triangles
-// that share texture and blend mode go to SDL in one SDL_RenderGeometry call.
+// that share texture, blend mode and clip go to SDL in one SDL_RenderGeometry call. Clips become
+// SDL clip rectangles in output pixels, always inside the design area.
 class SdlRenderer : public Renderer {
 public:
     // Counters for tests and benchmarks.
@@ -61,6 +62,13 @@ public:
     void endFrame() override;
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount, BlendMode blend) override;
+    // The pending batch is sent first whenever the clip really changes. A pixel is kept when its
+    // centre lies inside the clip; a clip of no area (or wholly outside the view) drops every
+    // draw until it is popped. A pop without a push is ignored (one log line).
+    void pushClip(const Rect& designRect) override;
+    void popClip() override;
+    // Clips pushed and not yet popped; frames start at 0 and should end at 0.
+    size_t clipDepth() const { return clips_.size(); }
     // Sends the pending batch to SDL now.
     void flush();
 
@@ -84,6 +92,9 @@ private:
 
     NativeTexture* nativeFor(const Texture& texture);
     void setMapping(const Viewport& vp);
+    // The clip when no pushed clip is in force: the design area inside a frame, none outside.
+    SDL_Rect baseClip() const;
+    void applyClip(const SDL_Rect& pixels, bool none);
 
     SDL_Renderer* renderer_;
     uint64_t id_;
@@ -101,6 +112,15 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     std::shared_ptr<void> batchKeep_;  // keeps the batch's texture alive until it is sent
     BlendMode batchBlend_ = BlendMode::Alpha;
+
+    // Pushed clips in output pixels, each already intersected with the one below it; an entry
+    // with no area stops drawing.
+    std::vector<SDL_Rect> clips_;
+    SDL_Rect appliedClip_{0, 0, 0, 0};  // what SDL clips to now, unless appliedNone_
+    bool appliedNone_ = true;
+    bool clipEmpty_ = false;
+    bool inFrame_ = false;
+    bool reportedClipImbalance_ = false;
 
     // Every texture this renderer made, so it can free them before SDL's renderer goes.
     std::vector<std::weak_ptr<NativeTexture>> uploaded_;

@@ -33,6 +33,9 @@ void readPanel(Panel& p, LayoutAttributes& a) {
     if (auto img = a.text("bgImage")) {
         p.setBackgroundImage(*img);
     }
+    if (auto clip = a.flag("clip")) {
+        p.setClippingEnabled(*clip);
+    }
 }
 
 std::map<std::string, LayoutReader::ElementKind>& kinds() {

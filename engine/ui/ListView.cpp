@@ -57,6 +57,7 @@ std::shared_ptr<ListView> ListView::create() {
 
 ListView::ListView() : inner_(Widget::create()) {
     setTouchEnabled(true);
+    setClippingEnabled(true);
     addInternalChild(inner_, 0);
     scrollBar_ = std::make_shared<ScrollIndicator>();
     addInternalChild(scrollBar_, 1);

@@ -12,8 +12,9 @@ namespace perch {
 // inner container that moves under the finger. A tap on an item reaches the item; once the
 // finger travels more than kDragThreshold along the list the list takes the touch over (the item
 // gets Canceled) and scrolls. On release the content keeps gliding and slows down, and content
-// pulled past either end springs back; both run on the frame clock. Items outside the list's
-// rectangle cannot be touched; drawing is not clipped.
+// pulled past either end springs back; both run on the frame clock. The list clips its items to
+// its rectangle (setClippingEnabled(false) lets them show outside); items outside the rectangle
+// cannot be touched either way.
 class ListView : public Panel {
 public:
     enum class Direction { Vertical, Horizontal };

@@ -24,6 +24,20 @@ bool Panel::setBackgroundImage(const std::string& path) {
     return true;
 }
 
+void Panel::visit(Renderer& renderer, const DrawState& parent) {
+    if (!clipping_ || !isVisible()) {
+        Widget::visit(renderer, parent);
+        return;
+    }
+    // The frame as this visit will draw it, not as nodeToWorldTransform sees it: a subtree may be
+    // drawn under another root transform.
+    const Size& s = getContentSize();
+    renderer.pushClip(transformedBounds(parent.transform * nodeToParentTransform(),
+                                        Rect(0, 0, s.width, s.height)));
+    Widget::visit(renderer, parent);
+    renderer.popClip();
+}
+
 void Panel::draw(Renderer& renderer, const DrawState& state) {
     const Size& s = getContentSize();
     const Rect area(0, 0, s.width, s.height);
@@ -52,6 +66,7 @@ void Panel::copyProperties(const Widget& source) {
         backgroundOpacity_ = src->backgroundOpacity_;
         backgroundImage_ = src->backgroundImage_;
         backgroundTexture_ = src->backgroundTexture_;
+        clipping_ = src->clipping_;
     }
 }
 

@@ -10,7 +10,10 @@ namespace perch {
 class Texture;
 
 // A container widget with an optional solid background colour and background image, both
-// stretched over its content size. Its children are not clipped.
+// stretched over its content size. With clipping on, the panel and its subtree draw only inside
+// its rectangle and touches outside it do not reach its descendants. Clips are axis-aligned: a
+// rotated panel draws into the upright box around its rectangle on screen, while touches still
+// follow the rotated rectangle itself.
 class Panel : public Widget {
 public:
     enum class BackgroundType { None, Solid };
@@ -28,11 +31,17 @@ public:
     bool setBackgroundImage(const std::string& path);
     const std::string& getBackgroundImage() const { return backgroundImage_; }
 
+    // Off by default; lists turn it on.
+    void setClippingEnabled(bool enabled) { clipping_ = enabled; }
+    bool isClippingEnabled() const { return clipping_; }
+
+    void visit(Renderer& renderer, const DrawState& parent) override;
     void draw(Renderer& renderer, const DrawState& state) override;
 
 protected:
     std::shared_ptr<Widget> createCloneInstance() const override;
     void copyProperties(const Widget& source) override;
+    bool clipsTouches() const override { return clipping_; }
 
 private:
     BackgroundType backgroundType_ = BackgroundType::None;
@@ -40,6 +49,7 @@ private:
     uint8_t backgroundOpacity_ = 255;
     std::string backgroundImage_;
     std::shared_ptr<Texture> backgroundTexture_;
+    bool clipping_ = false;
 };
 
 }  // namespace perch
