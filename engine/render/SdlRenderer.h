@@ -92,8 +92,9 @@ private:
 
     NativeTexture* nativeFor(const Texture& texture);
     void setMapping(const Viewport& vp);
-    // The clip when no pushed clip is in force: the design area inside a frame, none outside.
+    // What every pushed clip is cut to: the design area.
     SDL_Rect baseClip() const;
+    // Makes SDL clip to these pixels (none: not at all), flushing only on a real change.
     void applyClip(const SDL_Rect& pixels, bool none);
 
     SDL_Renderer* renderer_;
