@@ -31,8 +31,8 @@ class Recorder : public perch::Renderer {
 public:
     void beginFrame() override {}
     void endFrame() override {}
-    void drawTriangles(const perch::Texture*, const perch::Vertex* v, int n, const int* idx,
-                       int ni, perch::BlendMode) override {
+    void drawTriangles(const perch::Texture*, const perch::Vertex* v, int n, const int* idx, int ni,
+                       perch::BlendMode) override {
         const int base = static_cast<int>(vertices.size());
         for (int i = 0; i < n; ++i) {
             SDL_Vertex out;
@@ -85,11 +85,12 @@ World& world() {
 
         SDL_Surface* dot = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
         for (int y = 0; y < 4; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dot->pixels) + y * dot->pitch);
+            auto* row =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(dot->pixels) + y * dot->pitch);
             for (int x = 0; x < 4; ++x) {
                 const bool edge = x == 0 || y == 0 || x == 3 || y == 3;
-                row[x] = SDL_MapRGBA(dot->format, 250, static_cast<Uint8>(60 * x), 90,
-                                     edge ? 160 : 255);
+                row[x] =
+                    SDL_MapRGBA(dot->format, 250, static_cast<Uint8>(60 * x), 90, edge ? 160 : 255);
             }
         }
         made->rawTexture = SDL_CreateTextureFromSurface(made->window->renderer().sdl(), dot);
@@ -212,8 +213,8 @@ void BM_TreeWalkOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(null.sink);
     }
     state.counters["ns_per_sprite"] = benchmark::Counter(
-        static_cast<double>(kSprites), benchmark::Counter::kIsIterationInvariantRate |
-                                           benchmark::Counter::kInvert);
+        static_cast<double>(kSprites),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TreeWalkOnly)->Unit(benchmark::kMicrosecond);
 

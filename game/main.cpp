@@ -1,3 +1,5 @@
 #include "app/DesktopRunner.h"
 
-int main(int argc, char** argv) { return runBramble(argc, argv); }
+int main(int argc, char** argv) {
+    return runBramble(argc, argv);
+}

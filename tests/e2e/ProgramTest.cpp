@@ -8,22 +8,6 @@
 
 namespace {
 
-std::vector<rapidjson::Document> stateLines(const std::string& out) {
-    std::vector<rapidjson::Document> docs;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '{') {
-            rapidjson::Document d;
-            d.Parse(line.c_str());
-            if (!d.HasParseError()) {
-                docs.push_back(std::move(d));
-            }
-        }
-    }
-    return docs;
-}
-
 std::vector<std::string> headless(const std::string& dataDir, std::vector<std::string> more = {}) {
     std::vector<std::string> a = {"--headless", "--data-dir", dataDir};
     a.insert(a.end(), more.begin(), more.end());
@@ -45,7 +29,7 @@ TEST(Program, StateReportsScreenMetrics) {
         auto r = e2e::runBramble(headless(e2e::tempDir(), {"--size", c.size, "--script", "-"}),
                                  "state\n");
         ASSERT_EQ(r.status, 0) << r.err;
-        auto docs = stateLines(r.out);
+        auto docs = e2e::stateLines(r.out);
         ASSERT_EQ(docs.size(), 1u) << r.out;
         const auto& s = docs[0];
         EXPECT_NEAR(s["design"][0].GetDouble(), c.dw, 1e-3) << c.size;
@@ -62,7 +46,7 @@ TEST(Program, FirstInstallThenSecondLaunch) {
     auto first =
         e2e::runBramble(headless(dir, {"--script", "-"}), "state\nclock +100\nwait 1\nstate\n");
     ASSERT_EQ(first.status, 0) << first.err;
-    auto a = stateLines(first.out);
+    auto a = e2e::stateLines(first.out);
     ASSERT_EQ(a.size(), 2u);
     EXPECT_TRUE(a[0]["saved"]["SAVE_ID_BOOL_IS_FIRST_INSTALL"].GetBool());
     EXPECT_TRUE(a[0]["saved"]["SAVE_ID_BOOL_FIRST_ENTER_GAME"].GetBool());
@@ -73,7 +57,7 @@ TEST(Program, FirstInstallThenSecondLaunch) {
 
     auto second = e2e::runBramble(headless(dir, {"--script", "-"}), "state\n");
     ASSERT_EQ(second.status, 0) << second.err;
-    auto b = stateLines(second.out);
+    auto b = e2e::stateLines(second.out);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0]["saved"]["SAVE_ID_INT_LAST_GET_GIFT"].GetInt(), giftTime)
         << "a second launch leaves the gift time alone";
@@ -87,7 +71,7 @@ TEST(Program, BadCommandsReportAndTheRunGoesOn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error: unknown command 'bogus'"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("error: cell (99, 2) is off the 7x9 board"), std::string::npos) << r.out;
-    EXPECT_EQ(stateLines(r.out).size(), 1u) << "the run goes on after a failed command";
+    EXPECT_EQ(e2e::stateLines(r.out).size(), 1u) << "the run goes on after a failed command";
 }
 
 TEST(Program, BadOptionsExitWithStatusTwo) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace e2e {
 
@@ -97,6 +98,22 @@ RunResult runBramble(const std::vector<std::string>& args, const std::string& in
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+std::vector<rapidjson::Document> stateLines(const std::string& out) {
+    std::vector<rapidjson::Document> docs;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '{') {
+            rapidjson::Document d;
+            d.Parse(line.c_str());
+            if (!d.HasParseError()) {
+                docs.push_back(std::move(d));
+            }
+        }
+    }
+    return docs;
 }
 
 std::string tempDir() {

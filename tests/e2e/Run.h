@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ struct RunResult {
 // Variables named in `unset` are removed from its environment.
 RunResult runBramble(const std::vector<std::string>& args, const std::string& input = "",
                      const std::vector<std::string>& unset = {});
+
+// The JSON lines of the output (the `state` answers), parsed; other lines are skipped.
+std::vector<rapidjson::Document> stateLines(const std::string& out);
 
 // A fresh temporary folder for saved data.
 std::string tempDir();

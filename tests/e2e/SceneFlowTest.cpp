@@ -10,22 +10,6 @@
 
 namespace {
 
-std::vector<rapidjson::Document> states(const std::string& out) {
-    std::vector<rapidjson::Document> docs;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '{') {
-            rapidjson::Document d;
-            d.Parse(line.c_str());
-            if (!d.HasParseError()) {
-                docs.push_back(std::move(d));
-            }
-        }
-    }
-    return docs;
-}
-
 e2e::RunResult play(const std::string& dataDir, const std::string& script) {
     return e2e::runBramble({"--headless", "--data-dir", dataDir, "--script", "-"}, script);
 }
@@ -55,7 +39,7 @@ TEST(SceneFlow, LogoThenHomeThenTheBoard) {
                   "wait 1.5\nstate\n"
                   "tap Panel_Start\nwait 0.6\nstate\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    auto s = states(r.out);
+    auto s = e2e::stateLines(r.out);
     ASSERT_EQ(s.size(), 4u) << r.out;
 
     EXPECT_STREQ(s[0]["scene"].GetString(), "logo");
@@ -92,7 +76,7 @@ TEST(SceneFlow, LogoThenHomeThenTheBoard) {
 TEST(SceneFlow, BackOnTheLogoDoesNothing) {
     auto r = play(e2e::tempDir(), "wait 1\nkey back\nwait 0.5\nstate\nwait 0.6\nstate\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    auto s = states(r.out);
+    auto s = e2e::stateLines(r.out);
     ASSERT_EQ(s.size(), 2u) << r.out;
     EXPECT_STREQ(s[0]["scene"].GetString(), "logo");
     EXPECT_EQ(ints(s[0]["forms"]), std::vector<int>{0});
@@ -107,7 +91,7 @@ TEST(SceneFlow, ExitDialogNoStaysAndYesEndsTheProgram) {
                   "key back\nwait 0.3\ntap Btn_Yes\nwait 1\n"
                   "state\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    auto s = states(r.out);
+    auto s = e2e::stateLines(r.out);
     ASSERT_EQ(s.size(), 2u) << "nothing runs after Yes: " << r.out;
     EXPECT_EQ(ints(s[0]["forms"]), (std::vector<int>{2, 3, 1})) << "the alert on top";
     EXPECT_STREQ(s[0]["nav"]["mode"].GetString(), "home");
@@ -117,7 +101,7 @@ TEST(SceneFlow, ExitDialogNoStaysAndYesEndsTheProgram) {
     // What the run saved reached the disk before the program ended.
     auto again = play(dir, "state\n");
     ASSERT_EQ(again.status, 0) << again.err;
-    auto t = states(again.out);
+    auto t = e2e::stateLines(again.out);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_FALSE(t[0]["saved"]["SAVE_ID_BOOL_FIRST_ENTER_GAME"].GetBool());
 }
