@@ -38,16 +38,18 @@ bool Widget::containsWorldPoint(const Vec2& worldPoint) const {
 }
 
 bool Widget::hitTest(const Vec2& worldPoint) const {
-    if (!enabled_ || !isVisibleInTree() || !containsWorldPoint(worldPoint)) {
-        return false;
-    }
+    return enabled_ && isVisibleInTree() && containsWorldPoint(worldPoint) &&
+           !isClippedAt(worldPoint);
+}
+
+bool Widget::isClippedAt(const Vec2& worldPoint) const {
     for (const Node* p = getParent(); p != nullptr; p = p->getParent()) {
         const auto* w = dynamic_cast<const Widget*>(p);
         if (w != nullptr && w->clipsTouches() && !w->containsWorldPoint(worldPoint)) {
-            return false;
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 void Widget::setEnabled(bool enabled) {

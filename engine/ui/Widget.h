@@ -43,6 +43,9 @@ public:
     // True when the design point lies in the content rectangle, the widget is enabled and
     // visible in the tree, and no clipping ancestor (a list) hides the point.
     bool hitTest(const Vec2& worldPoint) const;
+    // True when a clipping ancestor (a list) hides the point, so nothing of this widget is
+    // drawn or touchable there.
+    bool isClippedAt(const Vec2& worldPoint) const;
     bool isTouchInProgress() const { return tracking_; }
     // Ends the current touch for this widget: its touch listener gets Canceled and no click
     // follows. A scrolling list calls it when a drag starts on one of its items.

@@ -13,6 +13,7 @@
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/WallClock.h"
+#include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
 #include "save/SaveManage.h"
 
@@ -125,9 +126,14 @@ perch::Node* Console::findTopmost(const std::string& name) {
     perch::Scene* scene = perch::Stage::current().getRunningScene();
     perch::Node* found = nullptr;
     if (scene != nullptr) {
-        // Drawing order: the last match is drawn on top.
+        // Drawing order: the last match is drawn on top. A list row scrolled out of its list
+        // is not drawn where its centre is, so it is not a match.
         scene->walkDrawOrder([&](perch::Node& n) {
-            if (n.getName() == name) {
+            if (n.getName() != name) {
+                return;
+            }
+            const auto* w = dynamic_cast<const perch::Widget*>(&n);
+            if (w == nullptr || !w->isClippedAt(centreOf(&n))) {
                 found = &n;
             }
         });

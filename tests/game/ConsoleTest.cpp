@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "automation/Console.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Panel.h"
+#include "support/StageFixture.h"
+
+using ConsoleTest = testing_support::StageFixture;
+
+// `tap NAME` aims at what the player sees: the topmost match, skipping a list row that is
+// scrolled out of its list (drawn nowhere, so a tap at its centre would hit something else).
+TEST_F(ConsoleTest, TopmostNameSkipsRowsScrolledOutOfTheirList) {
+    auto list = perch::ListView::create();
+    list->setContentSize({200, 100});
+    list->setPosition(100, 100);
+    std::vector<perch::Widget*> rows;
+    for (int i = 0; i < 4; ++i) {
+        auto row = perch::Panel::create();
+        row->setName(i == 0 || i == 3 ? "Row_Target" : "Row_Other");
+        row->setContentSize({200, 80});
+        rows.push_back(row.get());
+        list->pushBackCustomItem(row);
+    }
+    scene->addChild(list);
+    list->doLayout();
+    frames(1);
+    // Row 0 is at the top of a vertical list and shows; row 3 is below the frame.
+    ASSERT_TRUE(rows[3]->isClippedAt(Console::centreOf(rows[3])));
+    ASSERT_FALSE(rows[0]->isClippedAt(Console::centreOf(rows[0])));
+    EXPECT_EQ(Console::findTopmost("Row_Target"), rows[0]);
+
+    rows[0]->setVisible(false);
+    EXPECT_EQ(Console::findTopmost("Row_Target"), nullptr);
+    EXPECT_EQ(Console::findTopmost("Nothing"), nullptr);
+}
