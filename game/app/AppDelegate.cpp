@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/PlayScene.h"
+#include "app/LoadingForm.h"
 #include "app/ScreenMetrics.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -57,7 +57,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     initGameConfig();
 
-    auto scene = firstScene_ ? firstScene_() : PlayScene::scene();
+    auto scene = firstScene_ ? firstScene_() : LoadingForm::scene();
     if (scene) {
         stage.runWithScene(scene);
     } else {

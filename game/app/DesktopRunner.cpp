@@ -12,6 +12,7 @@
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "automation/Console.h"
+#include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
@@ -241,6 +242,7 @@ int runBramble(int argc, const char* const* argv) {
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerPlayAutomation(console);
+    registerNavAutomation(console);
     int status = 0;
 
     if (!opt.script.empty()) {

@@ -80,7 +80,9 @@ TEST(Program, FirstInstallThenSecondLaunch) {
 }
 
 TEST(Program, BadCommandsReportAndTheRunGoesOn) {
+    // The board's own error needs the board: logo, home, then the start button.
     auto r = e2e::runBramble(headless(e2e::tempDir(), {"--script", "-"}),
+                             "wait 2.1\ntap Panel_Start\nwait 0.6\n"
                              "bogus\nwait x\ncell 99 2\nstate\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error: unknown command 'bogus'"), std::string::npos) << r.out;

@@ -1,0 +1,61 @@
+#include "app/GameScene.h"
+
+#include "engine/platform/Log.h"
+#include "forms/NavMenuForm.h"
+#include "play/PlayForm.h"
+#include "sound/SoundManage.h"
+
+std::shared_ptr<GameScene> GameScene::scene() {
+    auto scene = std::make_shared<GameScene>();
+    return scene->init() ? scene : nullptr;
+}
+
+bool GameScene::init() {
+    if (!perch::Scene::init()) {
+        return false;
+    }
+    setName("game");
+    addChild(perch::ColorLayer::create({120, 230, 240, 255}), -1);
+    navForm = NavMenuForm::create();
+    if (navForm) {
+        navForm->setPreScenseType(SCENE_GAME);
+        // Above the play screen, so its dialogs are drawn over the board.
+        addChild(navForm, 10);
+    }
+    showWinForm(WINDOW_ID_PLAY);
+    return true;
+}
+
+void GameScene::dropCurrentFormNode() {
+    if (currentFormNode) {
+        currentFormNode->removeFromParent(true);
+        currentFormNode.reset();
+    }
+}
+
+void GameScene::showWinForm(WINDOW_ID id) {
+    dropCurrentFormNode();
+    currentForm = id;
+    finishLoading();
+}
+
+void GameScene::finishLoading() {
+    if (navForm) {
+        navForm->setVisible(true);
+    }
+    dropCurrentFormNode();
+    if (currentForm != WINDOW_ID_PLAY) {
+        return;
+    }
+    currentFormNode = PlayForm::create();
+    if (!currentFormNode) {
+        perch::log("game scene: the play screen could not be built");
+    }
+    if (navForm) {
+        navForm->showGameMenu();
+    }
+    SoundManage::getInstance()->playMusic(RES_SOUND_ID_GAME_MUSIC);
+    if (currentFormNode) {
+        addChild(currentFormNode, 1);
+    }
+}

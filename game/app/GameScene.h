@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Scene.h"
+#include "forms/WindowId.h"
+
+class Form;
+class NavMenuForm;
+
+// The game scene: the play screen under the navigation menu in its game mode, with the game
+// music. A fresh one is built for every game started from the home screen or the shop.
+class GameScene : public perch::Scene {
+public:
+    // Named "game"; null when the scene cannot initialise.
+    static std::shared_ptr<GameScene> scene();
+
+    bool init() override;
+
+    // The menu the play screen opens the game-over dialog and the diamond display through.
+    virtual NavMenuForm* getNavForm() const { return navForm.get(); }
+    // Shows the form of that id in place of the current one.
+    virtual void showWinForm(WINDOW_ID id);
+    virtual void finishLoading();
+    virtual WINDOW_ID getCurrentForm() const { return currentForm; }
+    virtual void setCurrentForm(WINDOW_ID id) { currentForm = id; }
+
+    // The form being shown (the play screen), or null.
+    Form* getCurrentFormNode() const { return currentFormNode.get(); }
+
+private:
+    void dropCurrentFormNode();
+
+    WINDOW_ID currentForm = WINDOW_ID_NONE;
+    std::shared_ptr<Form> currentFormNode;
+    std::shared_ptr<NavMenuForm> navForm;
+};

@@ -1,0 +1,134 @@
+#include "app/HomeForm.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/GameScene.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/platform/Log.h"
+#include "engine/ui/LayoutReader.h"
+#include "engine/ui/TextAtlas.h"
+#include "forms/NavMenuForm.h"
+#include "meta/Player.h"
+#include "save/SaveManage.h"
+#include "sound/SoundManage.h"
+#include "util/GTools.h"
+
+HomeForm::HomeForm() : Form(WINDOW_ID_HOME) {
+    Player::getInstance()->reset();
+}
+
+std::shared_ptr<perch::Scene> HomeForm::scene() {
+    auto scene = perch::Scene::create();
+    auto form = create();
+    if (!scene || !form) {
+        return nullptr;
+    }
+    scene->setName("home");
+    scene->addChild(form, 0);
+    return scene;
+}
+
+std::shared_ptr<HomeForm> HomeForm::create() {
+    return initialised(std::make_shared<HomeForm>());
+}
+
+bool HomeForm::init() {
+    if (!Form::init()) {
+        return false;
+    }
+    delayExecute(this, kMusicDelay,
+                 [] { SoundManage::getInstance()->playMusic(RES_SOUND_ID_HOME_MUSIC); });
+    addChild(perch::ColorLayer::create({89, 212, 255, 255}), -1);
+    buildLayout();
+
+    navForm = NavMenuForm::create();
+    if (navForm) {
+        addChild(navForm, 2);
+        navForm->showHomeMenu();
+    }
+
+    SaveManage* save = SaveManage::getInstance();
+    if (save->getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false)) {
+        save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false);
+        // Help opens by itself once per installation, as if its button had been pressed.
+        delayExecute(this, kFirstHelpDelay, [this] {
+            if (navForm) {
+                navForm->showHelpDialog(nullptr);
+            }
+        });
+    }
+    return true;
+}
+
+void HomeForm::buildLayout() {
+    rootWidget = perch::LayoutReader::load(kLayout);
+    if (!rootWidget) {
+        perch::log("home screen: %s could not be loaded", kLayout);
+        return;
+    }
+    addChild(rootWidget, 1);
+    GTools* tools = GTools::getInstance();
+    perch::Widget* root = rootWidget.get();
+
+    if (perch::Widget* bg = tools->getWidget(root, "Img_Bg")) {
+        const perch::Size s = bg->getContentSize();
+        if (s.width > 0 && s.height > 0) {
+            bg->setScaleX(winSize.width / s.width);
+            bg->setScaleY(winSize.height / s.height);
+        }
+    }
+    perch::Widget* content = tools->getWidget(root, "Panel_Content");
+    if (content != nullptr) {
+        content->setContentSize(winSize);
+        tools->refreshPositionByScreen(root, "Panel_Content", false);
+        tools->refreshPositionByParent(content, "Panel_Logo", false);
+        tools->refreshPositionByParent(content, "Panel_Score", false);
+        tools->refreshPositionByParent(content, "Panel_Start", false);
+    }
+    if (perch::Widget* logo = tools->getWidget(root, "Img_Logo")) {
+        logo->ignoreContentAdaptWithSize(true);
+    }
+
+    if (perch::Widget* start = tools->getWidget(root, "Panel_Start")) {
+        RepeatButtonAction(start);
+        start->addTouchEventListener([this](perch::Widget* sender, perch::TouchEventType type) {
+            onStartTouched(sender, type);
+        });
+        start->setTouchEnabled(true);
+    }
+
+    if (perch::Widget* caption = tools->getWidget(root, "Img_Score")) {
+        caption->ignoreContentAdaptWithSize(true);
+    }
+    const int best = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_MOST_SCORE, 0);
+    if (auto* text = dynamic_cast<perch::TextAtlas*>(tools->getWidget(root, "Txt_Score"))) {
+        text->setString(best >= 1 ? std::to_string(best) : "0");
+    }
+    if (best < 1) {
+        tools->setWidgetEnabled(root, "Panel_Score", false);
+    }
+}
+
+void HomeForm::onStartTouched(perch::Widget* /*sender*/, perch::TouchEventType type) {
+    switch (type) {
+        case perch::TouchEventType::Began:
+            SoundManage::getInstance()->playSound(RES_SOUND_ID_CLICK, false, false);
+            break;
+        case perch::TouchEventType::Ended:
+            // On the form, not the button, so the button stays touchable meanwhile; a second
+            // release schedules a second change that dies with this scene.
+            delayExecute(this, kStartDelay, [] {
+                if (auto game = GameScene::scene()) {
+                    perch::Stage::current().replaceScene(game);
+                } else {
+                    perch::log("home screen: the game scene could not be built");
+                }
+            });
+            break;
+        case perch::TouchEventType::Moved:
+        case perch::TouchEventType::Canceled:
+            break;
+    }
+}

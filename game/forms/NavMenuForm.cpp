@@ -1,0 +1,614 @@
+#include "forms/NavMenuForm.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
+#include "config/ItemList.h"
+#include "config/MoreGameItem.h"
+#include "config/SignItem.h"
+#include "engine/actions/Actions.h"
+#include "engine/core/Stage.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/SettingsStore.h"
+#include "engine/ui/LayoutReader.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextAtlas.h"
+#include "engine/ui/Widget.h"
+#include "forms/NotificationNames.h"
+#include "platform/SupSDK.h"
+#include "save/SaveManage.h"
+#include "sound/SoundManage.h"
+#include "util/GTools.h"
+
+using perch::Call;
+using perch::Delay;
+using perch::FadeIn;
+using perch::FadeOut;
+using perch::MoveTo;
+using perch::Sequence;
+
+namespace {
+
+GTools& tools() {
+    return *GTools::getInstance();
+}
+
+std::string formatInt(const char* format, int value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+void playClick() {
+    SoundManage::getInstance()->playSound(RES_SOUND_ID_CLICK, false, false);
+}
+
+// The main dialogs that have no close button of their own: the back button is their way out.
+bool closedByBackButton(WINDOW_ID id) {
+    return id == WINDOW_ID_SHOP || id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD ||
+           id == WINDOW_ID_SIGN_REWARD;
+}
+
+void setWidgetText(perch::Widget* widget, const std::string& text) {
+    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
+        atlas->setString(text);
+    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
+        label->setString(text);
+    }
+}
+
+std::string widgetText(perch::Widget* widget) {
+    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
+        return atlas->getString();
+    }
+    if (auto* label = dynamic_cast<perch::Text*>(widget)) {
+        return label->getString();
+    }
+    return "";
+}
+
+// Whether a sign-in reward waits: a full day since the last one, at most seven in all, and
+// never when the clock has gone back. The sign-in screen brings this check with it; until it
+// exists the menu's mark follows the same rule from the same saved keys.
+bool signInRewardWaiting() {
+    auto& store = perch::SettingsStore::instance();
+    const int64_t now = static_cast<int32_t>(tools().currentMachineTime());
+    const int64_t last = store.getInt("Enum_SaveID_LoginDateTime", 0);
+    const int day = store.getInt("Enum_SaveID_LoginDay", 0);
+    if (last >= now) {
+        return false;
+    }
+    return now - last > 86399 && day < 7;
+}
+
+}  // namespace
+
+NavMenuForm::NavMenuForm() : Form(WINDOW_ID_NAV_MENU) {
+    // The menu never takes the back key: the screen under it or the dialog over it does.
+    keyboardEnabled = false;
+    auto& centre = perch::NotificationCenter::instance();
+    centre.addObserver(this, ENotify_Refresh, [this](perch::Object* sender) { refresh(sender); });
+    centre.addObserver(this, ENotify_Exit_Game,
+                       [this](perch::Object* sender) { showExitDialog(sender); });
+    centre.addObserver(this, ENotify_Dialog_Back,
+                       [this](perch::Object*) { onClickedBackCallBack(nullptr); });
+    centre.addObserver(this, ENotify_Player_Reward,
+                       [this](perch::Object* amount) { onAddDiamonds(amount); });
+    addVideoListener();
+}
+
+NavMenuForm::~NavMenuForm() {
+    // The menu installs no input listener of its own (its widgets' listeners go with them).
+    auto& centre = perch::NotificationCenter::instance();
+    centre.removeObserver(this, ENotify_Refresh);
+    centre.removeObserver(this, ENotify_Exit_Game);
+    centre.removeObserver(this, ENotify_Dialog_Back);
+    centre.removeObserver(this, ENotify_Player_Reward);
+    removeVideoListener();
+}
+
+std::shared_ptr<NavMenuForm> NavMenuForm::create() {
+    return initialised(std::make_shared<NavMenuForm>());
+}
+
+std::weak_ptr<NavMenuForm> NavMenuForm::weakMenu() {
+    return std::static_pointer_cast<NavMenuForm>(weak_from_this().lock());
+}
+
+bool NavMenuForm::init() {
+    if (!Form::init()) {
+        return false;
+    }
+    buildInterface();
+    return true;
+}
+
+perch::Widget* NavMenuForm::placePanel(const std::string& name) {
+    tools().refreshPositionByScreen(contentPanel, name, false);
+    return tools().getWidget(contentPanel, name);
+}
+
+void NavMenuForm::buildInterface() {
+    rootWidget = perch::LayoutReader::load(kLayout);
+    if (!rootWidget) {
+        // The screen under the menu still works; only the menu is missing.
+        perch::log("nav menu: %s could not be loaded", kLayout);
+        return;
+    }
+    addChild(rootWidget, kLayoutZ);
+
+    contentPanel = tools().getWidget(rootWidget.get(), "Panel_Content");
+    if (contentPanel != nullptr) {
+        contentPanel->setContentSize(winSize);
+    }
+    placePanel("Panel_Diamond");
+    diamondAddText =
+        dynamic_cast<perch::TextAtlas*>(tools().getWidget(contentPanel, "Txt_Diamond_Add"));
+    if (diamondAddText != nullptr) {
+        diamondAddText->setVisible(false);
+    }
+    diamondStreak = tools().getWidget(contentPanel, "Panel_DiamondStreak");
+    if (diamondStreak != nullptr) {
+        diamondStreak->setVisible(false);
+    }
+
+    placePanel("Panel_Set");
+    if (perch::Widget* button = tools().getWidget(contentPanel, "Btn_Set")) {
+        button->addClickEventListener([this](perch::Widget* w) { onClickedSetCallBack(w); });
+    }
+    placePanel("Panel_Pause");
+    placePanel("Panel_Back");
+    if (perch::Widget* button = tools().getWidget(contentPanel, "Btn_Back")) {
+        button->addClickEventListener([this](perch::Widget* w) { onClickedBackCallBack(w); });
+    }
+    placePanel("Panel_Help");
+    if (perch::Widget* button = tools().getWidget(contentPanel, "Btn_Help")) {
+        button->addClickEventListener([this](perch::Widget* w) { showHelpDialog(w); });
+        button->setTouchEnabled(true);
+    }
+
+    moreGamePanel = placePanel("Panel_MoreGame");
+    if (moreGamePanel != nullptr) {
+        moreGamePanel->addClickEventListener(
+            [this](perch::Widget* w) { onClickMoreGameCallBack(w); });
+        moreGamePanel->setTouchEnabled(false);
+        moreGamePanel->setVisible(false);
+    }
+    if (perch::Widget* sign = placePanel("Panel_Sign")) {
+        sign->setPositionY(kButtonRowY);
+        sign->addClickEventListener([this](perch::Widget* w) { onClickSignRewardCallBack(w); });
+        sign->setTouchEnabled(true);
+    }
+    if (perch::Widget* gift = placePanel("Panel_Gift")) {
+        gift->setPositionY(kButtonRowY);
+        gift->addClickEventListener([this](perch::Widget* w) { onClickGiftRewardCallBack(w); });
+        // Dark until the countdown's first tick decides what it shows.
+        gift->setTouchEnabled(false);
+        hideWidgetItem(gift);
+        giftTimeText = dynamic_cast<perch::Text*>(tools().getWidget(gift, "Txt_GiftTime"));
+    }
+    if (perch::Widget* shop = placePanel("Panel_Shop")) {
+        shop->setPositionY(kButtonRowY);
+        shop->addClickEventListener([this](perch::Widget* w) { onClickShopCallBack(w); });
+        shop->setTouchEnabled(true);
+    }
+
+    touchBlocker = tools().getWidget(rootWidget.get(), "Panel_TouchEnabled");
+    if (touchBlocker != nullptr) {
+        touchBlocker->setLocalZOrder(10);
+        touchBlocker->setTouchEnabled(true);
+        touchBlocker->setVisible(false);
+    }
+
+    schedule([this](float dt) { updateGiftTime(dt); }, 1.0f, "updateGiftTime");
+    refresh(nullptr);
+}
+
+void NavMenuForm::onEnter() {
+    Form::onEnter();
+    refresh(nullptr);
+}
+
+// --- button sets ---------------------------------------------------------------------------
+
+void NavMenuForm::setPanelShown(const std::string& name, bool shown) {
+    tools().setWidgetEnabled(contentPanel, name, shown);
+}
+
+void NavMenuForm::showHomeMenu() {
+    mode_ = Mode::Home;
+    setPanelShown("Panel_Set", true);
+    setPanelShown("Panel_Pause", false);
+    setPanelShown("Panel_Back", false);
+    setPanelShown("Panel_Sign", true);
+    setPanelShown("Panel_Gift", true);
+    setPanelShown("Panel_Shop", true);
+    setPanelShown("Panel_Help", true);
+}
+
+void NavMenuForm::showGameMenu() {
+    mode_ = Mode::Game;
+    for (const char* name : {"Panel_Set", "Panel_Pause", "Panel_Back", "Panel_Sign", "Panel_Gift",
+                             "Panel_Shop", "Panel_Help"}) {
+        setPanelShown(name, false);
+    }
+    if (moreGamePanel != nullptr) {
+        moreGamePanel->setVisible(false);
+    }
+}
+
+void NavMenuForm::showDialogMenu() {
+    Form* dialog = getCurrentDialog();
+    if (dialog == nullptr) {
+        // A popup over the bare screen leaves its buttons as they are.
+        return;
+    }
+    mode_ = Mode::Dialog;
+    for (const char* name :
+         {"Panel_Set", "Panel_Pause", "Panel_Sign", "Panel_Gift", "Panel_Shop", "Panel_Help"}) {
+        setPanelShown(name, false);
+    }
+    setPanelShown("Panel_Back", closedByBackButton(dialog->getWindowID()));
+    if (moreGamePanel != nullptr) {
+        moreGamePanel->setVisible(false);
+    }
+}
+
+// --- dialogs -------------------------------------------------------------------------------
+
+Form* NavMenuForm::getCurrentDialog() const {
+    auto dialog = currentDialog.lock();
+    return dialog && dialog->getParent() == this ? dialog.get() : nullptr;
+}
+
+Form* NavMenuForm::getSuccessPopup() const {
+    auto popup = successPopup.lock();
+    return popup && popup->getParent() == this ? popup.get() : nullptr;
+}
+
+void NavMenuForm::showDialog(WINDOW_ID id) {
+    if (Form* open = getCurrentDialog()) {
+        // Held until the removal is over: the dialog may be released by it.
+        auto keep = std::static_pointer_cast<Form>(open->shared_from_this());
+        keep->removeFromParent(true);
+    }
+    currentDialog.reset();
+    auto dialog = newMainDialog(id);
+    if (!dialog) {
+        return;
+    }
+    currentDialog = dialog;
+    addChild(dialog, kMainDialogZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::showLoginRewardForm() {
+    std::weak_ptr<NavMenuForm> self = weakMenu();
+    auto onSigned = [self](bool done) {
+        auto menu = self.lock();
+        if (menu && done) {
+            menu->hideSubWidgetByName(tools().getWidget(menu->contentPanel, "Panel_Sign"),
+                                      "Img_Pot");
+        }
+    };
+    auto onClaim = [self](SignItem* item) {
+        auto menu = self.lock();
+        if (!menu || item == nullptr) {
+            return;
+        }
+        if (item->getFType() == 0) {
+            menu->showAddDiamonds(item->getFNumber());
+        }
+        menu->showBuySuccess(
+            item->getFIcon(), 1.0f,
+            [self](perch::Object*) {
+                if (auto m = self.lock()) {
+                    m->closeSuccessPopup();
+                }
+            },
+            item->getFNumber());
+    };
+    auto dialog = newSignRewardDialog(onSigned, onClaim);
+    if (!dialog) {
+        return;
+    }
+    currentDialog = dialog;
+    addChild(dialog, kMainDialogZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::showGameOver(int score, GameCallback again, GameCallback resume) {
+    auto dialog = newGameOverDialog(score, std::move(again), std::move(resume));
+    if (!dialog) {
+        return;
+    }
+    currentDialog = dialog;
+    addChild(dialog, kMainDialogZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::showHelpDialog(perch::Widget* sender) {
+    if (sender != nullptr) {
+        delayEnableWidget(sender, kButtonReenable);
+    }
+    // The help popup closes itself; the menu keeps nothing of it.
+    auto dialog = newHelpDialog([] {});
+    if (!dialog) {
+        return;
+    }
+    addChild(dialog, kPopupZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::showAlertDialog(int msgID, bool okMode, AlertCallback callback) {
+    auto dialog = AlertDialog::createDialog(msgID, okMode,
+                                            [callback = std::move(callback)](EButtonType button) {
+                                                if (callback) {
+                                                    callback(button);
+                                                }
+                                            });
+    if (!dialog) {
+        perch::log("nav menu: the alert for message %d could not be built", msgID);
+        return;
+    }
+    addChild(dialog, kPopupZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::showUnlockDialog(int itemId, GameCallback callback) {
+    auto dialog = newUnlockDialog(itemId, std::move(callback));
+    if (!dialog) {
+        return;
+    }
+    addChild(dialog, kPopupZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::showBuySuccess(const std::string& icon, float scale, PopupCallback callback,
+                                 int count) {
+    auto popup = newBuySuccess(icon, scale, std::move(callback), count);
+    if (!popup) {
+        return;
+    }
+    successPopup = popup;
+    addChild(popup, kPopupZ);
+    showDialogMenu();
+}
+
+void NavMenuForm::closeSuccessPopup() {
+    if (auto popup = successPopup.lock()) {
+        popup->closeForm(nullptr);
+    }
+    successPopup.reset();
+}
+
+void NavMenuForm::showExitDialog(perch::Object* /*sender*/) {
+    showAlertDialog(kMsgExit, false, [](EButtonType button) {
+        if (button == EButtonType::Yes) {
+            // The runner then stores the settings, closes audio and the window, and exits.
+            perch::Stage::current().end();
+        }
+    });
+}
+
+// --- the dialogs of later screens ----------------------------------------------------------
+
+std::shared_ptr<Form> NavMenuForm::newMainDialog(WINDOW_ID id) {
+    if (id == WINDOW_ID_SHOP || id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
+        perch::log("nav menu: dialog %d is not available yet", static_cast<int>(id));
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Form> NavMenuForm::newSignRewardDialog(SubWindowCallback /*onSigned*/,
+                                                       SignCallback /*onClaim*/) {
+    perch::log("nav menu: the sign-in dialog is not available yet");
+    return nullptr;
+}
+
+std::shared_ptr<Form> NavMenuForm::newGameOverDialog(int score, GameCallback /*again*/,
+                                                     GameCallback /*resume*/) {
+    // Where the game-over dialog is built: given both callbacks and the score (updateScore).
+    perch::log("nav menu: the game-over dialog is not available yet (score %d)", score);
+    return nullptr;
+}
+
+std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> /*onClosed*/) {
+    perch::log("nav menu: the help dialog is not available yet");
+    return nullptr;
+}
+
+std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback /*callback*/) {
+    perch::log("nav menu: the unlock dialog is not available yet (item %d)", itemId);
+    return nullptr;
+}
+
+std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float /*scale*/,
+                                                 PopupCallback /*callback*/, int count) {
+    perch::log("nav menu: the confirmation popup is not available yet (%s x%d)", icon.c_str(),
+               count);
+    return nullptr;
+}
+
+// --- buttons -------------------------------------------------------------------------------
+
+void NavMenuForm::onClickedSetCallBack(perch::Widget* sender) {
+    playClick();
+    showDialog(WINDOW_ID_SETTING);
+    delayEnableWidget(sender, kButtonReenable);
+}
+
+void NavMenuForm::onClickShopCallBack(perch::Widget* sender) {
+    playClick();
+    showDialog(WINDOW_ID_SHOP);
+    delayEnableWidget(sender, kButtonReenable);
+}
+
+void NavMenuForm::onClickSignRewardCallBack(perch::Widget* sender) {
+    playClick();
+    showLoginRewardForm();
+    delayEnableWidget(sender, kButtonReenable);
+}
+
+void NavMenuForm::onClickGiftRewardCallBack(perch::Widget* /*sender*/) {
+    // The gift button only becomes touchable once its countdown exists.
+    perch::log("nav menu: the timed gift is not available yet");
+}
+
+void NavMenuForm::onClickMoreGameCallBack(perch::Widget* sender) {
+    if (sender == nullptr || sender->getTag() <= 0) {
+        return;
+    }
+    if (MoreGameItem* item = ItemList::getInstance()->getMoreGameItemById(sender->getTag())) {
+        SupSDK::getInstance()->showMoreGame(item->getFPackID());
+    }
+}
+
+void NavMenuForm::onClickedBackCallBack(perch::Widget* sender) {
+    if (sender != nullptr) {
+        playClick();
+        delayEnableWidget(sender, kButtonReenable);
+    }
+    Form* open = getCurrentDialog();
+    if (open == nullptr) {
+        return;
+    }
+    if (closedByBackButton(open->getWindowID())) {
+        auto keep = std::static_pointer_cast<Form>(open->shared_from_this());
+        keep->closeForm(nullptr);
+        currentDialog.reset();
+    }
+    if (preScenseType == SCENE_GAME) {
+        showGameMenu();
+    } else {
+        showHomeMenu();
+    }
+}
+
+void NavMenuForm::updateGiftTime(float /*dt*/) {
+    // The gift's countdown arrives with the timed gift; until then its button stays dark.
+}
+
+// --- diamonds ------------------------------------------------------------------------------
+
+std::string NavMenuForm::getDiamondText() const {
+    return widgetText(tools().getWidget(contentPanel, "Txt_Diamond"));
+}
+
+void NavMenuForm::refresh(perch::Object* /*sender*/) {
+    const int balance = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_DIAMOND, 0);
+    setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
+                  balance >= 1 ? formatInt("%d", balance) : "0");
+    if (preScenseType != SCENE_HOME) {
+        return;
+    }
+    perch::Widget* sign = tools().getWidget(contentPanel, "Panel_Sign");
+    if (signInRewardWaiting()) {
+        showSubWidgetByName(sign, "Img_Pot");
+        hideSubWidgetByName(sign, "Img_SignTag");
+    } else {
+        showSubWidgetByName(sign, "Img_SignTag");
+        hideSubWidgetByName(sign, "Img_Pot");
+    }
+}
+
+void NavMenuForm::addDiamonds(int amount) {
+    SaveManage* save = SaveManage::getInstance();
+    // The balance has no upper limit of its own; it stops at the largest int rather than wrap.
+    int64_t balance = static_cast<int64_t>(save->getIntSave(SAVE_ID_INT_DIAMOND, 0)) + amount;
+    balance = balance > INT_MAX ? INT_MAX : (balance < INT_MIN ? INT_MIN : balance);
+    save->setIntSave(SAVE_ID_INT_DIAMOND, static_cast<int>(balance));
+}
+
+void NavMenuForm::showAddDiamonds(int amount) {
+    if (amount < 1) {
+        return;
+    }
+    stopAllActions();
+    addDiamonds(amount);
+    refresh(nullptr);
+}
+
+void NavMenuForm::showAddDiamondsAnimation(const perch::Vec2& start, int amount) {
+    addDiamonds(amount);
+    if (diamondAddText != nullptr) {
+        diamondAddText->setVisible(false);
+        diamondAddText->stopAllActions();
+        diamondAddText->setString(formatInt("+%d", amount));
+    }
+    if (diamondStreak != nullptr) {
+        diamondStreak->setVisible(false);
+        diamondStreak->stopAllActions();
+    }
+    if (amount <= 0) {
+        return;
+    }
+    if (diamondStreak == nullptr) {
+        // Nothing to fly: the counter catches up at once.
+        refresh(nullptr);
+        return;
+    }
+    diamondStreak->setPosition(start);
+    diamondStreak->setVisible(true);
+    perch::Widget* icon = tools().getWidget(contentPanel, "Img_Diamond");
+    perch::Vec2 target = tools().toWorldPoint(icon);
+    if (icon != nullptr) {
+        target.x += icon->getContentSize().width * 0.5f;
+    }
+    // Both steps run on the menu's own widgets, so they end with the menu.
+    auto showAmount = [this] {
+        diamondStreak->setVisible(false);
+        diamondStreak->setOpacity(255);
+        if (diamondAddText == nullptr) {
+            refresh(nullptr);
+            return;
+        }
+        diamondAddText->setOpacity(0);
+        diamondAddText->setVisible(true);
+        diamondAddText->runAction(Sequence::create(
+            {FadeIn::create(0.2f), Delay::create(0.3f), FadeOut::create(0.1f), Call::create([this] {
+                 diamondAddText->setVisible(false);
+                 refresh(nullptr);
+             })}));
+    };
+    diamondStreak->runAction(Sequence::create({Delay::create(0.2f), MoveTo::create(0.5f, target),
+                                               FadeOut::create(0.2f), Call::create(showAmount)}));
+}
+
+void NavMenuForm::onAddDiamonds(perch::Object* amount) {
+    auto* boxed = dynamic_cast<perch::Integer*>(amount);
+    if (boxed == nullptr || boxed->getValue() <= 0) {
+        return;
+    }
+    const int diamonds = boxed->getValue();
+    delayExecute(this, 0.1f, [this, diamonds] {
+        std::weak_ptr<NavMenuForm> self = weakMenu();
+        // A popup that reports its button twice still credits once.
+        auto credited = std::make_shared<bool>(false);
+        showBuySuccess(
+            kDiamondIcon, 1.0f,
+            [self, diamonds, credited](perch::Object*) {
+                auto menu = self.lock();
+                if (!menu || *credited) {
+                    return;
+                }
+                *credited = true;
+                menu->addDiamonds(diamonds);
+                menu->refresh(nullptr);
+                menu->closeSuccessPopup();
+            },
+            diamonds);
+    });
+}
+
+void NavMenuForm::finishVideoWatch(const std::string& key) {
+    if (key != kGiftVideoKey) {
+        return;
+    }
+    delayExecute(this, 0.1f, [this] {
+        showAddDiamondsAnimation(
+            tools().toWorldPoint(tools().getWidget(contentPanel, "Panel_Gift")), kGiftDiamonds);
+    });
+}
