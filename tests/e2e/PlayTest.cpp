@@ -56,18 +56,31 @@ std::vector<std::vector<int>> cells(const rapidjson::Value& array) {
     return v;
 }
 
+// Launch shows the logo, then the home screen; the start button leads to the board. The state
+// printed on arrival only empties the effects heard on the way and is dropped.
+const std::string kToBoard = "wait 2.1\ntap Panel_Start\nwait 0.6\nstate\n";
+
+// What the script printed after its walk to the board.
+std::vector<rapidjson::Document> statesOnBoard(const std::string& out) {
+    auto all = states(out);
+    if (!all.empty()) {
+        all.erase(all.begin());
+    }
+    return all;
+}
+
 // Seed 3 puts the bird on (3, 3) carrying colour 3. The walk goes round the cell (3, 3) and
 // closes a group of three on (4, 3); a diagonal tap in between is only a click.
-const std::string kWalk =
-    "state\n"
-    "cell 3 4\nstate\n"
-    "cell 2 4\nstate\n"
-    "cell 2 3\nstate\n"
-    "cell 2 2\nstate\n"
-    "cell 3 2\nstate\n"
-    "cell 4 3\nstate\n"  // diagonal from (3, 2)
-    "cell 4 2\nstate\n"
-    "cell 4 3\nstate\n";
+const std::string kWalk = kToBoard +
+                          "state\n"
+                          "cell 3 4\nstate\n"
+                          "cell 2 4\nstate\n"
+                          "cell 2 3\nstate\n"
+                          "cell 2 2\nstate\n"
+                          "cell 3 2\nstate\n"
+                          "cell 4 3\nstate\n"  // diagonal from (3, 2)
+                          "cell 4 2\nstate\n"
+                          "cell 4 3\nstate\n";
 
 e2e::RunResult walk(const std::string& size) {
     return e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--size",
@@ -78,7 +91,7 @@ e2e::RunResult walk(const std::string& size) {
 TEST(PlayE2E, CellTapsPlayASeededGame) {
     auto r = walk("640x960");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    auto s = states(r.out);
+    auto s = statesOnBoard(r.out);
     ASSERT_EQ(s.size(), 9u) << r.out;
     for (const auto& d : s) {
         EXPECT_STREQ(d["scene"].GetString(), "game");
@@ -143,9 +156,9 @@ TEST(PlayE2E, TheSameSeedPlaysTheSameGameOnEveryScreen) {
     auto c = walk("480x960");
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(c.status, 0) << c.err;
-    auto sa = states(a.out);
-    auto sb = states(b.out);
-    auto sc = states(c.out);
+    auto sa = statesOnBoard(a.out);
+    auto sb = statesOnBoard(b.out);
+    auto sc = statesOnBoard(c.out);
     ASSERT_EQ(sa.size(), 9u);
     ASSERT_EQ(sb.size(), 9u);
     ASSERT_EQ(sc.size(), 9u);
@@ -160,7 +173,7 @@ TEST(PlayE2E, TheSameSeedPlaysTheSameGameOnEveryScreen) {
 TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
     auto r = e2e::runBramble(
         {"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--script", "-"},
-        "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n");
+        kToBoard + "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error: cell (7, 0) is off the 7x9 board"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("error: cell (0, 9) is off the 7x9 board"), std::string::npos) << r.out;
@@ -171,7 +184,7 @@ TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
         ++usage;
     }
     EXPECT_EQ(usage, 2u) << r.out;
-    auto s = states(r.out);
+    auto s = statesOnBoard(r.out);
     ASSERT_EQ(s.size(), 1u);
     // A far cell is only a click.
     EXPECT_EQ(ints(s[0]["effects"]), (std::vector<int>{17}));
