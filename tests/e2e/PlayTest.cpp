@@ -56,42 +56,40 @@ std::vector<std::vector<int>> cells(const rapidjson::Value& array) {
     return v;
 }
 
-// Launch shows the logo, then the home screen; the start button leads to the board. The state
-// printed on arrival only empties the effects heard on the way and is dropped.
-const std::string kToBoard = "wait 2.1\ntap Panel_Start\nwait 0.6\nstate\n";
-
-// What the script printed after its walk to the board.
-std::vector<rapidjson::Document> statesOnBoard(const std::string& out) {
-    auto all = states(out);
-    if (!all.empty()) {
-        all.erase(all.begin());
-    }
-    return all;
-}
-
 // Seed 3 puts the bird on (3, 3) carrying colour 3. The walk goes round the cell (3, 3) and
 // closes a group of three on (4, 3); a diagonal tap in between is only a click.
-const std::string kWalk = kToBoard +
-                          "state\n"
-                          "cell 3 4\nstate\n"
-                          "cell 2 4\nstate\n"
-                          "cell 2 3\nstate\n"
-                          "cell 2 2\nstate\n"
-                          "cell 3 2\nstate\n"
-                          "cell 4 3\nstate\n"  // diagonal from (3, 2)
-                          "cell 4 2\nstate\n"
-                          "cell 4 3\nstate\n";
+const std::string kWalk =
+    "state\n"
+    "cell 3 4\nstate\n"
+    "cell 2 4\nstate\n"
+    "cell 2 3\nstate\n"
+    "cell 2 2\nstate\n"
+    "cell 3 2\nstate\n"
+    "cell 4 3\nstate\n"  // diagonal from (3, 2)
+    "cell 4 2\nstate\n"
+    "cell 4 3\nstate\n";
+
+// Launch shows the logo, then the home screen; the start button leads to the board. A state
+// taken on arrival empties the effects list of the logo's jingle and the start button's click,
+// and is then dropped from the output.
+const std::string kToTheBoard = "wait 2.1\ntap Panel_Start\nwait 0.6\nstate\n";
+
+e2e::RunResult fromTheBoard(e2e::RunResult r) {
+    const size_t end = r.out.find('\n');
+    r.out.erase(0, end == std::string::npos ? r.out.size() : end + 1);
+    return r;
+}
 
 e2e::RunResult walk(const std::string& size) {
-    return e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--size",
-                            size, "--script", "-"},
-                           kWalk);
+    return fromTheBoard(e2e::runBramble({"--headless", "--data-dir", e2e::tempDir(), "--seed", "3",
+                                         "--size", size, "--script", "-"},
+                                        kToTheBoard + kWalk));
 }
 
 TEST(PlayE2E, CellTapsPlayASeededGame) {
     auto r = walk("640x960");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    auto s = statesOnBoard(r.out);
+    auto s = states(r.out);
     ASSERT_EQ(s.size(), 9u) << r.out;
     for (const auto& d : s) {
         EXPECT_STREQ(d["scene"].GetString(), "game");
@@ -156,9 +154,9 @@ TEST(PlayE2E, TheSameSeedPlaysTheSameGameOnEveryScreen) {
     auto c = walk("480x960");
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(c.status, 0) << c.err;
-    auto sa = statesOnBoard(a.out);
-    auto sb = statesOnBoard(b.out);
-    auto sc = statesOnBoard(c.out);
+    auto sa = states(a.out);
+    auto sb = states(b.out);
+    auto sc = states(c.out);
     ASSERT_EQ(sa.size(), 9u);
     ASSERT_EQ(sb.size(), 9u);
     ASSERT_EQ(sc.size(), 9u);
@@ -171,9 +169,9 @@ TEST(PlayE2E, TheSameSeedPlaysTheSameGameOnEveryScreen) {
 }
 
 TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
-    auto r = e2e::runBramble(
+    auto r = fromTheBoard(e2e::runBramble(
         {"--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--script", "-"},
-        kToBoard + "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n");
+        kToTheBoard + "cell 7 0\ncell 0 9\ncell -1 2\ncell 1\ncell a b\ncell 0 0\nstate\n"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("error: cell (7, 0) is off the 7x9 board"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("error: cell (0, 9) is off the 7x9 board"), std::string::npos) << r.out;
@@ -184,7 +182,7 @@ TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
         ++usage;
     }
     EXPECT_EQ(usage, 2u) << r.out;
-    auto s = statesOnBoard(r.out);
+    auto s = states(r.out);
     ASSERT_EQ(s.size(), 1u);
     // A far cell is only a click.
     EXPECT_EQ(ints(s[0]["effects"]), (std::vector<int>{17}));

@@ -62,6 +62,7 @@ TEST(SceneFlow, LogoThenHomeThenTheBoard) {
     EXPECT_TRUE(s[0]["nav"].IsNull());
     EXPECT_TRUE(s[0]["music"].IsNull());
     EXPECT_EQ(ints(s[0]["forms"]), std::vector<int>{0});
+    EXPECT_EQ(ints(s[0]["effects"]), std::vector<int>{3}) << "the logo's jingle";
 
     EXPECT_STREQ(s[1]["scene"].GetString(), "home");
     EXPECT_TRUE(s[1]["music"].IsNull()) << "the home music waits 1.5 s";
