@@ -125,8 +125,8 @@ public:
     void clearEliminateTiles() { eliminateTiles.clear(); }
     const std::vector<TzTmxTile*>& getStepTiles() const { return stepTiles; }
     const std::vector<TzTmxTile*>& getBarrierTiles() const { return barrierTiles; }
-    // Barriers placed since the current game started (a continuation keeps counting). Only the
-    // bot and the console read it.
+    // Barriers placed since the current game started (a continuation keeps counting), for the
+    // autoplay bot's figures.
     int getPlacedBarrierCount() const { return placedBarriers_; }
 
 protected:
