@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "automation/Autoplay.h"
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
@@ -169,11 +170,8 @@ int runBramble(int argc, const char* const* argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    if (opt.autoplay) {
-        std::fprintf(stderr, "bramble: --autoplay is not available yet\n");
-        return 1;
-    }
-    const bool headless = opt.headless;
+    // The bot always plays headless.
+    const bool headless = opt.headless || opt.autoplay.has_value();
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -245,7 +243,9 @@ int runBramble(int argc, const char* const* argv) {
     registerNavAutomation(console);
     int status = 0;
 
-    if (!opt.script.empty()) {
+    if (opt.autoplay) {
+        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
+    } else if (!opt.script.empty()) {
         if (opt.script == "-") {
             status = console.run(std::cin);
         } else {

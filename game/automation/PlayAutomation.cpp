@@ -8,6 +8,7 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "forms/UIManager.h"
+#include "play/GameOverForm.h"
 #include "play/PlayForm.h"
 
 namespace {
@@ -103,7 +104,26 @@ void writePlay(JsonWriter& w, const PlayForm& play) {
     w.EndObject();
 }
 
+void writeGameOver(JsonWriter& w, const GameOverForm& dialog) {
+    w.StartObject();
+    w.Key("score");
+    w.Int(dialog.getScore());
+    w.Key("isNew");
+    w.Bool(dialog.isNewBestShown());
+    w.Key("continueShown");
+    w.Bool(dialog.isContinueShown());
+    w.Key("videoIcon");
+    w.Bool(dialog.isVideoIconShown());
+    w.EndObject();
+}
+
 }  // namespace
+
+GameOverForm* runningGameOver() {
+    auto* dialog =
+        dynamic_cast<GameOverForm*>(UIManager::getInstance()->findForm(WINDOW_ID_GAME_OVER));
+    return dialog != nullptr && dialog->isRunning() ? dialog : nullptr;
+}
 
 PlayForm* runningPlayForm() {
     auto* play = dynamic_cast<PlayForm*>(UIManager::getInstance()->findForm(WINDOW_ID_PLAY));
@@ -138,6 +158,13 @@ void registerPlayAutomation(Console& console) {
     console.addStateField("play", [](JsonWriter& w) {
         if (const PlayForm* play = runningPlayForm()) {
             writePlay(w, *play);
+        } else {
+            w.Null();
+        }
+    });
+    console.addStateField("gameover", [](JsonWriter& w) {
+        if (const GameOverForm* dialog = runningGameOver()) {
+            writeGameOver(w, *dialog);
         } else {
             w.Null();
         }

@@ -18,6 +18,7 @@
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"
 #include "platform/SupSDK.h"
+#include "play/GameOverForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
@@ -408,11 +409,9 @@ std::shared_ptr<Form> NavMenuForm::newSignRewardDialog(SubWindowCallback /*onSig
     return nullptr;
 }
 
-std::shared_ptr<Form> NavMenuForm::newGameOverDialog(int score, GameCallback /*again*/,
-                                                     GameCallback /*resume*/) {
-    // Where the game-over dialog is built: given both callbacks and the score (updateScore).
-    perch::log("nav menu: the game-over dialog is not available yet (score %d)", score);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newGameOverDialog(int score, GameCallback again,
+                                                     GameCallback resume) {
+    return GameOverForm::createDialog(score, std::move(again), std::move(resume));
 }
 
 std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> /*onClosed*/) {

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/GameScene.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
@@ -18,6 +21,7 @@
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
+#include "forms/NavMenuForm.h"
 #include "forms/NotificationNames.h"
 #include "meta/Player.h"
 #include "save/SaveManage.h"
@@ -27,6 +31,8 @@
 namespace {
 
 constexpr const char* kDiamondTimer = "PlayForm.diamond";
+constexpr const char* kStepTimer = "PlayForm.step";
+constexpr const char* kLoadBarTimer = "PlayForm.loadBar";
 
 // Colour-tip images, indexed by ETileColorType (blank has none).
 constexpr std::array<const char*, 4> kColorTips = {
@@ -138,8 +144,9 @@ void PlayForm::buildLayout() {
     placeByPercentIn(info, button);
     energyBarWidget_ = find(root, "LoadingBar_Engry");
     setEnergyBar();
-    if (perch::Widget* flag = find(root, "Panel_loadflag")) {
-        flag->setPositionX(0);
+    loadFlagWidget_ = find(root, "Panel_loadflag");
+    if (loadFlagWidget_ != nullptr) {
+        loadFlagWidget_->setPositionX(0);
     }
     if (button != nullptr) {
         button->setTouchEnabled(true);
@@ -319,6 +326,7 @@ void PlayForm::checkEliminate(TzTmxTile* tile) {
         comboCount = 0;
     }
     eliminateTiles.clear();
+    gameEnded_ = false;
 
     setCurrentColor(static_cast<ETileColorType>(tools().random(1, 3)));
 
@@ -329,6 +337,7 @@ void PlayForm::checkEliminate(TzTmxTile* tile) {
     setEnergyBar();
 
     if (checkFinishGame(tile)) {
+        gameEnded_ = true;
         stopDiamondTimer();
         addParticleOnNode(kEndParticle, this, {winSize.width * 0.5f, winSize.height * 0.5f}, 100);
         playSound(RES_SOUND_ID_GAME_OVER);
@@ -395,8 +404,74 @@ bool PlayForm::checkFinishGame(TzTmxTile* tile) {
     return true;
 }
 
+NavMenuForm* PlayForm::navMenu() const {
+    auto* game = dynamic_cast<GameScene*>(perch::Stage::current().getRunningScene());
+    return game != nullptr ? game->getNavForm() : nullptr;
+}
+
 void PlayForm::showGameOver() {
-    perch::log("play: game over with score %d", score);
+    NavMenuForm* menu = navMenu();
+    if (menu == nullptr) {
+        perch::log("play: no navigation menu for the game over (score %d)", score);
+        return;
+    }
+    // The dialog may outlive this screen (the scene goes home while it fades).
+    std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
+    menu->showGameOver(
+        score,
+        [self] {
+            if (auto play = self.lock()) {
+                play->resetGameData();
+            }
+        },
+        [self] {
+            if (auto play = self.lock()) {
+                play->continueGameData();
+            }
+        });
+}
+
+void PlayForm::resetGameData() {
+    Player::getInstance()->reset();
+    setCurrentColor(static_cast<ETileColorType>(tools().random(1, 3)));
+    if (map_) {
+        map_->resetMap();
+    }
+    stepTiles.clear();
+    barrierTiles.clear();
+    diamondCount = 0;
+    placedBarriers_ = 0;
+    createRole();
+    score = 0;
+    addScore(0);
+    energy = 0;
+    setEnergyBar();
+    gameEnded_ = false;
+    startDiamondTimer();
+}
+
+void PlayForm::continueGameData() {
+    for (auto it = stepTiles.rbegin(); it != stepTiles.rend(); ++it) {
+        TzTmxTile* tile = *it;
+        if (map_) {
+            map_->hideTrack(tile);
+        }
+        tile->setColorType(ETileColorType_BLANK);
+        energy = std::max(energy - 1, 0);
+        setEnergyBar();
+        placeBird(tile);
+    }
+    stepTiles.clear();
+    backTile = nullptr;
+    leftTile = getBirdTile();
+    checkEliminate(leftTile);
+    stopStepTimer();
+    // A bird still boxed in has ended the game again: its dialog comes back, and no diamond
+    // may appear under it.
+    if (!gameEnded_) {
+        startDiamondTimer();
+    }
+    Player::getInstance()->setHasContinued(true);
 }
 
 // --- energy, step-back, diamonds and barriers ---------------------------------------------------
@@ -407,15 +482,119 @@ void PlayForm::setEnergyBar() {
     }
 }
 
-void PlayForm::onTouchEngryCallBack(perch::Widget* /*sender*/, perch::TouchEventType /*type*/) {}
+float PlayForm::barWidth() const {
+    return energyBarWidget_ != nullptr ? energyBarWidget_->getContentSize().width : 0.0f;
+}
 
-void PlayForm::updateTime(float /*dt*/) {}
+void PlayForm::setPreTileColor() {
+    if (TzTmxTile* tile = getBirdTile()) {
+        tile->setColorType(currentColor);
+    }
+}
 
-void PlayForm::backStep() {}
+void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType type) {
+    if (energy < 1 || stepTiles.empty()) {
+        return;
+    }
+    switch (type) {
+        case perch::TouchEventType::Began:
+            ButtonAction(sender);
+            isHolding = true;
+            schedule([this](float dt) { updateTime(dt); }, kStepInterval, kStepTimer);
+            freshLoadBar();
+            break;
+        case perch::TouchEventType::Moved:
+            break;
+        case perch::TouchEventType::Ended:
+            isHolding = false;
+            freshLoadBar();
+            if (hasStepped) {
+                setPreTileColor();
+                leftTile = getBirdTile();
+                checkEliminate(leftTile);
+                hasStepped = false;
+            }
+            delayEnableWidget(sender, kEnergyButtonRest);
+            break;
+        case perch::TouchEventType::Canceled:
+            isHolding = false;
+            freshLoadBar();
+            delayEnableWidget(sender, kEnergyButtonRest);
+            break;
+    }
+}
 
-void PlayForm::freshLoadBar() {}
+void PlayForm::stopStepTimer() {
+    unschedule(kStepTimer);
+}
 
-void PlayForm::updateLoadBar(float /*dt*/) {}
+void PlayForm::updateTime(float /*dt*/) {
+    if (!isHolding || energy < 1) {
+        stopStepTimer();
+        return;
+    }
+    hasStepped = true;
+    backStep();
+}
+
+void PlayForm::backStep() {
+    if (energy < 1 || stepTiles.empty() || !map_) {
+        return;
+    }
+    backTile = stepTiles.back();
+    stepTiles.pop_back();
+    map_->hideTrack(backTile);
+    energy = std::max(energy - 1, 0);
+    setEnergyBar();
+    placeBird(backTile);
+    if (energy >= 1 && !stepTiles.empty()) {
+        return;
+    }
+    // Out of energy or footprints: land where the walk ended without waiting for the release.
+    backTile = nullptr;
+    leftTile = getBirdTile();
+    checkEliminate(leftTile);
+    stopStepTimer();
+}
+
+void PlayForm::freshLoadBar() {
+    unschedule(kLoadBarTimer);
+    const float width = barWidth();
+    if (loadFlagWidget_ != nullptr && width > 0) {
+        perch::Widget* flag = loadFlagWidget_;
+        const float y = flag->getPositionY();
+        const float full = width / static_cast<float>(kMaxEnergy) * static_cast<float>(energy);
+        // A glide still running would end the new one's frame updates with its call-back.
+        flag->stopAllActions();
+        // The last frame's update may have run before the marker arrived: end on its place.
+        auto done = perch::Call::create([this] {
+            updateLoadBar(0);
+            unschedule(kLoadBarTimer);
+        });
+        if (isHolding) {
+            // Drains at the pace of the step timer: one unit a second.
+            flag->setPositionX(full);
+            flag->runAction(perch::Sequence::create(
+                {perch::MoveTo::create(static_cast<float>(energy), perch::Vec2(0, y)), done}));
+        } else {
+            const float distance = std::abs(flag->getPositionX() - full);
+            flag->runAction(perch::Sequence::create(
+                {perch::MoveTo::create(distance / width, perch::Vec2(full, y)), done}));
+        }
+    }
+    schedule([this](float dt) { updateLoadBar(dt); }, kLoadBarTimer);
+}
+
+void PlayForm::updateLoadBar(float /*dt*/) {
+    auto* bar = dynamic_cast<perch::LoadingBar*>(energyBarWidget_);
+    const float width = barWidth();
+    if (energy < 1 || bar == nullptr || loadFlagWidget_ == nullptr || width <= 0) {
+        setEnergyBar();
+        unschedule(kLoadBarTimer);
+        return;
+    }
+    bar->setPercent(std::min(loadFlagWidget_->getPositionX() / width * 100.0f, 100.0f));
+}
 
 void PlayForm::addTrackStep() {
     if (!map_ || leftTile == nullptr) {
@@ -449,17 +628,125 @@ void PlayForm::stopDiamondTimer() {
     unschedule(kDiamondTimer);
 }
 
-void PlayForm::updateGameDiamond(float /*dt*/) {}
+void PlayForm::updateGameDiamond(float /*dt*/) {
+    if (!map_ || tools().random(0, 2) == 0 || diamondCount > kMaxDiamonds - 1) {
+        return;
+    }
+    const int tag = tools().random(1, mapWidth() * mapHeight());
+    TzTmxTile* tile = map_->getTmxTileByTag(tag);
+    // A blank tile under a barrier may take one; the bird's own and painted tiles may not.
+    if (tile == nullptr || tag == birdIndex + 1 || tile->getHasDiamond() ||
+        tile->getTileColor() != ETileColorType_BLANK) {
+        return;
+    }
+    map_->showDiamondByTag(tag);
+    ++diamondCount;
+}
 
-void PlayForm::collectDiamond(TzTmxTile* /*tile*/) {}
+void PlayForm::collectDiamond(TzTmxTile* tile) {
+    if (tile == nullptr || !map_) {
+        return;
+    }
+    std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
+    map_->hideDiamondByTag(tile->getTileTag(), [self] {
+        auto play = self.lock();
+        if (!play) {
+            return;
+        }
+        NavMenuForm* menu = play->navMenu();
+        if (menu == nullptr) {
+            perch::log("play: no navigation menu to credit a diamond to");
+            return;
+        }
+        menu->showAddDiamondsAnimation(tools().toWorldPoint(play->roleWidget_),
+                                       tools().random(2, 8));
+    });
+    diamondCount = std::max(diamondCount - 1, 0);
+    playSound(RES_SOUND_ID_DIAMOND);
+}
 
-void PlayForm::updateGameBarrier() {}
+const Barrier* PlayForm::barrierRecord(int forScore) const {
+    return ItemList::getInstance()->getBarrierByScore(forScore);
+}
 
-void PlayForm::showBarrier() {}
+void PlayForm::updateGameBarrier() {
+    const Barrier* record = barrierRecord(score);
+    if (record == nullptr || scoreSinceBarrier < record->getEveryScore()) {
+        return;
+    }
+    if (tools().random(1, 100) <= record->getRandom()) {
+        showBarrier();
+    }
+}
 
-void PlayForm::checkBarriers() {}
+void PlayForm::showBarrier() {
+    if (!map_) {
+        return;
+    }
+    const int tag = tools().random(1, mapWidth() * mapHeight());
+    TzTmxTile* tile = map_->getTmxTileByTag(tag);
+    if (tile == nullptr || tag == birdIndex + 1 || tile->getHasDiamond() ||
+        tile->getTileColor() != ETileColorType_BLANK) {
+        return;
+    }
+    if (std::find(barrierTiles.begin(), barrierTiles.end(), tile) != barrierTiles.end()) {
+        map_->showBarrierByTag(tag);
+    } else {
+        placeBarrier(tile, tools().random(2, 4));
+    }
+    scoreSinceBarrier = 0;
+}
 
-void PlayForm::hideBarrierByTag(int /*tag*/) {}
+void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
+    if (tile == nullptr || !map_) {
+        return;
+    }
+    tile->setBarrierCount(count);
+    barrierTiles.push_back(tile);
+    ++placedBarriers_;
+    map_->showBarrierByTag(tile->getTileTag());
+}
+
+void PlayForm::checkBarriers() {
+    if (!map_) {
+        return;
+    }
+    // Each barrier once, in placement order, whatever breaks during the pass.
+    const std::vector<TzTmxTile*> barriers = barrierTiles;
+    for (TzTmxTile* barrier : barriers) {
+        const int count = barrier->getBarrierCount();
+        if (count <= 0) {
+            map_->showBarrierByTag(barrier->getTileTag());
+            continue;
+        }
+        int hits = 0;
+        for (int tag : getRimTileTags(barrier->getTileTag())) {
+            hits += static_cast<int>(
+                std::count_if(eliminateTiles.begin(), eliminateTiles.end(),
+                              [tag](const TzTmxTile* t) { return t->getTileTag() == tag; }));
+        }
+        const int left = hits > count ? 0 : count - hits;
+        barrier->setBarrierCount(left);
+        if (left == 0) {
+            hideBarrierByTag(barrier->getTileTag());
+            addParticleOnWidget(kBarrierBreakParticle, barrier);
+        } else {
+            map_->showBarrierByTag(barrier->getTileTag());
+        }
+    }
+}
+
+void PlayForm::forgetBarrier(const TzTmxTile* tile) {
+    std::erase(barrierTiles, tile);
+}
+
+void PlayForm::hideBarrierByTag(int tag) {
+    if (!map_) {
+        return;
+    }
+    map_->hideBarrierByTag(tag, {});
+    forgetBarrier(map_->getTmxTileByTag(tag));
+}
 
 std::vector<int> PlayForm::getRimTileTags(int tag) const {
     std::vector<int> tags;

@@ -10,6 +10,8 @@
 #include "forms/Form.h"
 #include "sound/SoundId.h"
 
+class Barrier;
+class NavMenuForm;
 class TzTmxMap;
 class TzTmxTile;
 
@@ -35,6 +37,11 @@ public:
     static constexpr float kDiamondInterval = 30.0f;
     static constexpr int kMaxEnergy = 5;
     static constexpr int kMaxSteps = 5;
+    static constexpr int kMaxDiamonds = 5;
+    // One step back per second while the energy button is held.
+    static constexpr float kStepInterval = 1.0f;
+    // The energy button takes no touches for this long after a release.
+    static constexpr float kEnergyButtonRest = 1.0f;
 
     // Null when the form cannot be set up.
     static std::shared_ptr<PlayForm> create();
@@ -66,6 +73,10 @@ public:
     virtual void createRole();
     // Hands the ended game to the game-over dialog.
     virtual void showGameOver();
+    // Restart: a fresh game on the same board.
+    virtual void resetGameData();
+    // Continue: the bird walks back along every footprint, blanking them, and lands again.
+    virtual void continueGameData();
 
     // --- energy, step-back, diamonds and barriers -------------------------------------------
     virtual void onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType type);
@@ -114,17 +125,32 @@ public:
     void clearEliminateTiles() { eliminateTiles.clear(); }
     const std::vector<TzTmxTile*>& getStepTiles() const { return stepTiles; }
     const std::vector<TzTmxTile*>& getBarrierTiles() const { return barrierTiles; }
+    // Barriers placed since the current game started (a continuation keeps counting), for the
+    // autoplay bot's figures.
+    int getPlacedBarrierCount() const { return placedBarriers_; }
 
 protected:
     // Every effect of the screen goes through here, with both flags false.
     virtual void playSound(RES_SOUND_ID id);
     // Moves the bird onto the tile (position, column, row, index) and shows it.
     void placeBird(TzTmxTile* tile);
+    // The navigation menu of the running game scene, or null.
+    virtual NavMenuForm* navMenu() const;
+    // The configured barrier record that applies to the score, or null.
+    virtual const Barrier* barrierRecord(int score) const;
+    // A new barrier of `count` hits on the tile, drawn and remembered in placement order.
+    void placeBarrier(TzTmxTile* tile, int count);
 
 private:
     void buildLayout();
     void startDiamondTimer();
     void stopDiamondTimer();
+    void stopStepTimer();
+    // Paints the bird's tile with the colour it carries.
+    void setPreTileColor();
+    // Removes the tile from barrierTiles.
+    void forgetBarrier(const TzTmxTile* tile);
+    float barWidth() const;
     void showColorTip();
     void showScore();
     void setEnergyBar();
@@ -138,6 +164,10 @@ private:
     perch::Widget* colorTipWidget_ = nullptr;   // "Img_ColorTip"
     perch::Widget* scoreWidget_ = nullptr;      // "Txt_Score"
     perch::Widget* energyBarWidget_ = nullptr;  // "LoadingBar_Engry"
+    perch::Widget* loadFlagWidget_ = nullptr;   // "Panel_loadflag"
+    // Set by a landing that ended the game, cleared when a game goes on.
+    bool gameEnded_ = false;
+    int placedBarriers_ = 0;
 
     int birdIndex = -1;
     int birdColumn = 0;

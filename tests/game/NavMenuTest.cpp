@@ -625,11 +625,10 @@ TEST_F(NavMenuTest, DialogsOfLaterScreensLogOneLineEach) {
     logs.clear();
     real->showDialog(WINDOW_ID_SHOP);
     real->showLoginRewardForm();
-    real->showGameOver(5, {}, {});
     real->showHelpDialog(nullptr);
     real->showUnlockDialog(1, {});
     real->showBuySuccess("imgs/common/ui_diamond.png", 1.0f, {}, 3);
-    EXPECT_EQ(logs.size(), 6u);
+    EXPECT_EQ(logs.size(), 5u);
     EXPECT_EQ(real->getCurrentDialog(), nullptr);
     EXPECT_EQ(real->getChildrenCount(), 1u) << "only its layout";
     EXPECT_EQ(shownPanels(*real), kHomePanels);

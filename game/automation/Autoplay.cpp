@@ -1,0 +1,283 @@
+#include "automation/Autoplay.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "automation/PlayAutomation.h"
+#include "board/TzTmxMap.h"
+#include "board/TzTmxTile.h"
+#include "engine/audio/SilentAudio.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/ui/Widget.h"
+#include "play/GameOverForm.h"
+#include "play/PlayForm.h"
+#include "util/GTools.h"
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+// How long the bot waits for the game to answer before it gives up.
+constexpr double kSceneWait = 10.0;
+constexpr double kDialogWait = 5.0;
+// A game that goes on this long is a bot that is not playing.
+constexpr int kMaxMovesPerGame = 100000;
+
+bool free(const TzTmxTile* tile) {
+    return tile != nullptr && tile->getTileColor() == ETileColorType_BLANK &&
+           tile->getBarrierCount() <= 0;
+}
+
+std::string runningSceneName() {
+    perch::Scene* scene = perch::Stage::current().getRunningScene();
+    return scene != nullptr ? scene->getName() : "";
+}
+
+// A board the player can tap: its scene runs and no game-over dialog lies over it.
+PlayForm* playableBoard() {
+    PlayForm* play = runningPlayForm();
+    return play != nullptr && play->getMap() != nullptr && runningGameOver() == nullptr ? play
+                                                                                        : nullptr;
+}
+
+std::string gameLine(const AutoplayGame& g) {
+    rapidjson::StringBuffer buf;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    w.StartObject();
+    w.Key("game");
+    w.Int(g.game);
+    w.Key("score");
+    w.Int(g.score);
+    w.Key("moves");
+    w.Int(g.moves);
+    w.Key("eliminations");
+    w.Int(g.eliminations);
+    w.Key("best_combo");
+    w.Int(g.bestCombo);
+    w.Key("barriers_placed");
+    w.Int(g.barriersPlaced);
+    w.Key("diamonds_collected");
+    w.Int(g.diamondsCollected);
+    w.EndObject();
+    return buf.GetString();
+}
+
+double rounded(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
+
+}  // namespace
+
+Autoplay::Autoplay(ConsoleHost& host, uint32_t seed)
+    : host_(host), console_(host_, quiet_), rng_(seed) {}
+
+bool Autoplay::fail(const std::string& why) {
+    error_ = why;
+    return false;
+}
+
+template <typename Condition>
+bool Autoplay::waitFor(double seconds, Condition condition) {
+    const int limit = static_cast<int>(std::ceil(seconds / kFrameSeconds));
+    for (int i = 0; i <= limit; ++i) {
+        if (condition()) {
+            return true;
+        }
+        if (perch::Stage::current().hasEnded()) {
+            return false;
+        }
+        host_.frame();
+    }
+    return false;
+}
+
+bool Autoplay::reachBoard() {
+    if (playableBoard() != nullptr) {
+        return true;
+    }
+    // The logo gives way to the home screen by itself.
+    if (!waitFor(kSceneWait, [] {
+            return runningSceneName() == "home" && Console::findTopmost("Panel_Start") != nullptr;
+        })) {
+        return fail("no home screen with a start button (scene '" + runningSceneName() + "')");
+    }
+    console_.tapAt(Console::centreOf(Console::findTopmost("Panel_Start")));
+    if (!waitFor(kSceneWait, [] { return playableBoard() != nullptr; })) {
+        return fail("the start button led to no board (scene '" + runningSceneName() + "')");
+    }
+    return true;
+}
+
+int Autoplay::groupIfLanded(const PlayForm& play, const TzTmxTile& target) {
+    const TzTmxMap* map = play.getMap();
+    const ETileColorType color = play.getCurrentColor();
+    std::vector<char> seen(static_cast<size_t>(map->getTileCount()) + 1, 0);
+    std::vector<int> open = {target.getTileTag()};
+    int size = 0;
+    while (!open.empty()) {
+        const int tag = open.back();
+        open.pop_back();
+        if (tag < 1 || tag >= static_cast<int>(seen.size()) || seen[static_cast<size_t>(tag)]) {
+            continue;
+        }
+        seen[static_cast<size_t>(tag)] = 1;
+        const TzTmxTile* tile = map->getTmxTileByTag(tag);
+        const ETileColorType c = tag == target.getTileTag() ? color : tile->getTileColor();
+        if (c != color) {
+            continue;
+        }
+        ++size;
+        for (int next : play.getRimTileTags(tag)) {
+            open.push_back(next);
+        }
+    }
+    return size;
+}
+
+TzTmxTile* Autoplay::chooseMove(const PlayForm& play) {
+    const TzTmxMap* map = play.getMap();
+    std::vector<TzTmxTile*> legal;
+    std::vector<TzTmxTile*> best;
+    int bestGroup = PlayForm::kMinGroup - 1;
+    for (int tag : play.getRimTileTags(play.getBirdIndex() + 1)) {
+        TzTmxTile* tile = map->getTmxTileByTag(tag);
+        if (!free(tile)) {
+            continue;
+        }
+        legal.push_back(tile);
+        const int group = groupIfLanded(play, *tile);
+        if (group > bestGroup) {
+            bestGroup = group;
+            best.clear();
+        }
+        if (group == bestGroup) {
+            best.push_back(tile);
+        }
+    }
+    const std::vector<TzTmxTile*>& pool = best.empty() ? legal : best;
+    if (pool.empty()) {
+        return nullptr;
+    }
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    return pool[pick(rng_)];
+}
+
+bool Autoplay::playGame(AutoplayGame& result) {
+    const int moveFrames = std::max(2, static_cast<int>(std::lround(kMoveSeconds * 60.0)));
+    while (true) {
+        if (GameOverForm* dialog = runningGameOver()) {
+            result.score = dialog->getScore();
+            return true;
+        }
+        PlayForm* play = playableBoard();
+        if (play == nullptr) {
+            return fail("the board went away during a game (scene '" + runningSceneName() + "')");
+        }
+        TzTmxTile* target = chooseMove(*play);
+        if (target == nullptr) {
+            // Boxed in: the game-over dialog is on its way.
+            if (!waitFor(kDialogWait, [] { return runningGameOver() != nullptr; })) {
+                return fail("the bird is boxed in but no game-over dialog opened");
+            }
+            continue;
+        }
+        if (result.moves >= kMaxMovesPerGame) {
+            return fail("a game of more than " + std::to_string(kMaxMovesPerGame) + " moves");
+        }
+        const bool diamond = target->getHasDiamond();
+        const int placedBefore = play->getPlacedBarrierCount();
+        console_.tapAt(Console::centreOf(target));
+        if (play->getBirdIndex() + 1 != target->getTileTag()) {
+            return fail("the board refused the tap on a free tile next to the bird");
+        }
+        ++result.moves;
+        if (play->getComboCount() > 0) {
+            ++result.eliminations;
+            result.bestCombo = std::max(result.bestCombo, play->getComboCount());
+        }
+        result.diamondsCollected += diamond ? 1 : 0;
+        result.barriersPlaced += play->getPlacedBarrierCount() - placedBefore;
+        // The tap took two frames; the rest of the move is thinking time.
+        for (int i = 2; i < moveFrames && !perch::Stage::current().hasEnded(); ++i) {
+            host_.frame();
+        }
+    }
+}
+
+bool Autoplay::restart() {
+    if (!waitFor(kDialogWait, [] { return Console::findTopmost("Btn_Restart") != nullptr; })) {
+        return fail("no restart button on the game-over dialog");
+    }
+    console_.tapAt(Console::centreOf(Console::findTopmost("Btn_Restart")));
+    if (!waitFor(kDialogWait, [] { return playableBoard() != nullptr; })) {
+        return fail("restart led to no fresh board");
+    }
+    if (playableBoard()->getScore() != 0) {
+        return fail("the restarted game does not start from 0");
+    }
+    return true;
+}
+
+int Autoplay::run(int games, std::ostream& out, std::ostream& err) {
+    const auto started = std::chrono::steady_clock::now();
+    const uint64_t framesBefore = host_.frames;
+    long long totalScore = 0;
+    int maxScore = 0;
+    long long totalMoves = 0;
+    if (!reachBoard()) {
+        err << "bramble: autoplay: " << error_ << '\n';
+        return 1;
+    }
+    for (int n = 1; n <= games; ++n) {
+        AutoplayGame game;
+        game.game = n;
+        if (!playGame(game) || (n < games && !restart())) {
+            err << "bramble: autoplay: game " << n << ": " << error_ << '\n';
+            return 1;
+        }
+        out << gameLine(game) << '\n';
+        out.flush();
+        // The silent engine of a headless run keeps every call it was given; nobody reads
+        // them here, and thousands of games would pile them up.
+        if (auto* silent = dynamic_cast<perch::SilentAudio*>(&perch::audio())) {
+            silent->clearCalls();
+        }
+        totalScore += game.score;
+        maxScore = n == 1 ? game.score : std::max(maxScore, game.score);
+        totalMoves += game.moves;
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double perSecond = wall > 0 ? 1.0 / wall : 0.0;
+
+    rapidjson::StringBuffer buf;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    w.StartObject();
+    w.Key("games");
+    w.Int(games);
+    w.Key("mean_score");
+    w.Double(rounded(static_cast<double>(totalScore) / games));
+    w.Key("max_score");
+    w.Int(maxScore);
+    w.Key("moves_per_second");
+    w.Double(rounded(static_cast<double>(totalMoves) * perSecond));
+    w.Key("frames_per_second");
+    w.Double(rounded(static_cast<double>(host_.frames - framesBefore) * perSecond));
+    w.EndObject();
+    out << buf.GetString() << '\n';
+    out.flush();
+    return 0;
+}
+
+int runAutoplay(ConsoleHost& host, int games, std::optional<uint32_t> seed, std::ostream& out,
+                std::ostream& err) {
+    const auto botSeed =
+        seed ? *seed : static_cast<uint32_t>(GTools::getInstance()->currentMachineTime());
+    Autoplay bot(host, botSeed);
+    return bot.run(games, out, err);
+}

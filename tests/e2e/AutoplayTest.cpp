@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/Run.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& out) {
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        v.push_back(line);
+    }
+    return v;
+}
+
+rapidjson::Document parse(const std::string& line) {
+    rapidjson::Document d;
+    d.Parse(line.c_str());
+    EXPECT_FALSE(d.HasParseError()) << line;
+    EXPECT_TRUE(d.IsObject()) << line;
+    return d;
+}
+
+std::vector<std::string> keys(const rapidjson::Value& object) {
+    std::vector<std::string> k;
+    for (const auto& m : object.GetObject()) {
+        k.emplace_back(m.name.GetString());
+    }
+    return k;
+}
+
+e2e::RunResult autoplay(const std::string& games, const std::string& seed,
+                        const std::string& dataDir = e2e::tempDir()) {
+    // No --headless: the bot needs no display whatever the machine has.
+    return e2e::runBramble({"--autoplay", games, "--seed", seed, "--data-dir", dataDir}, "",
+                           {"DISPLAY", "WAYLAND_DISPLAY"});
+}
+
+TEST(AutoplayE2E, PlaysTheGamesAndPrintsOneLinePerGameAndASummary) {
+    const std::string data = e2e::tempDir();
+    auto r = autoplay("4", "7", data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 5u) << r.out;
+
+    int total = 0;
+    int best = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(out[static_cast<size_t>(i)]);
+        auto g = parse(out[static_cast<size_t>(i)]);
+        EXPECT_EQ(keys(g),
+                  (std::vector<std::string>{"game", "score", "moves", "eliminations", "best_combo",
+                                            "barriers_placed", "diamonds_collected"}));
+        EXPECT_EQ(g["game"].GetInt(), i + 1);
+        const int score = g["score"].GetInt();
+        const int moves = g["moves"].GetInt();
+        const int eliminations = g["eliminations"].GetInt();
+        EXPECT_GE(score, 0);
+        EXPECT_GE(moves, 1);
+        EXPECT_LE(eliminations, moves);
+        // No first move can eliminate, and each elimination scores three points at least.
+        EXPECT_LT(eliminations, moves);
+        EXPECT_GE(score, 3 * eliminations);
+        EXPECT_LE(g["best_combo"].GetInt(), eliminations);
+        EXPECT_EQ(g["best_combo"].GetInt() == 0, eliminations == 0);
+        EXPECT_GE(g["barriers_placed"].GetInt(), 0);
+        EXPECT_GE(g["diamonds_collected"].GetInt(), 0);
+        total += score;
+        best = std::max(best, score);
+    }
+
+    auto s = parse(out[4]);
+    EXPECT_EQ(keys(s), (std::vector<std::string>{"games", "mean_score", "max_score",
+                                                 "moves_per_second", "frames_per_second"}));
+    EXPECT_EQ(s["games"].GetInt(), 4);
+    EXPECT_NEAR(s["mean_score"].GetDouble(), total / 4.0, 0.005);
+    EXPECT_EQ(s["max_score"].GetInt(), best);
+    EXPECT_GT(s["moves_per_second"].GetDouble(), 0.0);
+    EXPECT_GT(s["frames_per_second"].GetDouble(), s["moves_per_second"].GetDouble());
+
+    // The games were real: the best of them is the saved best score.
+    auto after = e2e::runBramble({"--headless", "--data-dir", data, "--script", "-"}, "state\n");
+    ASSERT_EQ(after.status, 0) << after.err;
+    auto state = parse(lines(after.out).at(0));
+    EXPECT_EQ(state["saved"]["SAVE_ID_INT_MOST_SCORE"].GetInt(), best);
+}
+
+TEST(AutoplayE2E, TheSameSeedPlaysTheSameGames) {
+    auto a = autoplay("3", "11");
+    auto b = autoplay("3", "11");
+    auto c = autoplay("3", "12");
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    auto la = lines(a.out);
+    auto lb = lines(b.out);
+    auto lc = lines(c.out);
+    ASSERT_EQ(la.size(), 4u);
+    ASSERT_EQ(lb.size(), 4u);
+    ASSERT_EQ(lc.size(), 4u);
+    // Every game line; the summary's rates are wall-clock figures.
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(la[i], lb[i]) << i;
+    }
+    EXPECT_NE(std::vector<std::string>(la.begin(), la.begin() + 3),
+              std::vector<std::string>(lc.begin(), lc.begin() + 3));
+}
+
+TEST(AutoplayE2E, ARefusedCountIsAnErrorOfTheCommandLine) {
+    for (const char* n : {"0", "-1", "x", "1000001"}) {
+        auto r = e2e::runBramble({"--autoplay", n, "--data-dir", e2e::tempDir()});
+        EXPECT_EQ(r.status, 2) << n;
+        EXPECT_NE(r.err.find("--autoplay wants a number of games"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+}  // namespace
