@@ -56,6 +56,9 @@ bool SilentAudio::available(const std::string& path) {
 
 void SilentAudio::record(AudioCall::Op op, const std::string& path, bool flag, EffectHandle handle,
                          float volume) {
+    if (calls_.size() >= kMaxRecordedCalls) {
+        calls_.erase(calls_.begin(), calls_.begin() + kMaxRecordedCalls / 2);
+    }
     calls_.push_back(AudioCall{op, path, flag, handle, volume});
 }
 

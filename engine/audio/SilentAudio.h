@@ -72,6 +72,9 @@ public:
     void resumeAll() override;
     void setMuted(bool muted) override;
 
+    // The most recent calls, oldest first. Long headless runs play for hours, so only the
+    // latest kMaxRecordedCalls (at least half of them after a trim) are kept.
+    static constexpr size_t kMaxRecordedCalls = 8192;
     const std::vector<AudioCall>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
     const std::string& getMusicPath() const { return musicPath_; }

@@ -11,7 +11,6 @@
 #include "automation/PlayAutomation.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
-#include "engine/audio/SilentAudio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/ui/Widget.h"
@@ -242,11 +241,6 @@ int Autoplay::run(int games, std::ostream& out, std::ostream& err) {
         }
         out << gameLine(game) << '\n';
         out.flush();
-        // The silent engine of a headless run keeps every call it was given; nobody reads
-        // them here, and thousands of games would pile them up.
-        if (auto* silent = dynamic_cast<perch::SilentAudio*>(&perch::audio())) {
-            silent->clearCalls();
-        }
         totalScore += game.score;
         maxScore = n == 1 ? game.score : std::max(maxScore, game.score);
         totalMoves += game.moves;

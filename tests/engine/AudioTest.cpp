@@ -213,6 +213,17 @@ TEST_F(AudioTest, SilentAudioWithoutFilesPlaysAnyNamedSound) {
     EXPECT_TRUE(logLines.empty());
 }
 
+TEST_F(AudioTest, SilentAudioKeepsABoundedRecordOfTheLatestCalls) {
+    SilentAudio audio(/*requireFiles=*/false);
+    EffectHandle last = 0;
+    for (size_t i = 0; i < SilentAudio::kMaxRecordedCalls * 3; ++i) {
+        last = audio.playEffect("sounds/click.ogg");
+    }
+    EXPECT_LE(audio.calls().size(), SilentAudio::kMaxRecordedCalls);
+    EXPECT_GE(audio.calls().size(), SilentAudio::kMaxRecordedCalls / 2);
+    EXPECT_EQ(audio.calls().back().handle, last) << "the newest call is kept";
+}
+
 // ---- what every engine promises ----------------------------------------------------------------
 
 struct Backend {
