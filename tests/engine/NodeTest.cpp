@@ -86,7 +86,7 @@ TEST_F(Nodes, RefusesASecondParentAndCycles) {
     EXPECT_EQ(a->getChildrenCount(), 1u);
 }
 
-struct Spec {
+struct Link {
     Vec2 position{};
     Vec2 anchor{};
     Size size{};
@@ -95,7 +95,7 @@ struct Spec {
 
 struct SpaceCase {
     std::string name;
-    std::vector<Spec> chain;  // outermost first; the point is in the innermost node
+    std::vector<Link> chain;  // outermost first; the point is in the innermost node
     Vec2 local;
     Vec2 world;
 };
@@ -107,7 +107,7 @@ TEST_P(SpaceConversion, ThroughEveryParent) {
     const SpaceCase& c = GetParam();
     Node* parent = scene.get();
     std::shared_ptr<Node> inner;
-    for (const Spec& s : c.chain) {
+    for (const Link& s : c.chain) {
         inner = Node::create();
         inner->setPosition(s.position);
         inner->setAnchorPoint(s.anchor);

@@ -65,13 +65,13 @@ struct Named {
     const char* under = nullptr;
 };
 
-struct LayoutSpec {
+struct ShippedLayout {
     const char* path;
     std::vector<Named> widgets;
 };
 
-const std::vector<LayoutSpec>& specs() {
-    static const std::vector<LayoutSpec> table = {
+const std::vector<ShippedLayout>& shippedLayouts() {
+    static const std::vector<ShippedLayout> table = {
         {"ui/UI_Logo.csb", {{"Panel_Bg", Kind::Panel}, {"Img_Logo", Kind::Image, "Panel_Bg"}}},
         {"ui/UI_Home.csb",
          {{"Img_Bg", Kind::Image},
@@ -213,45 +213,46 @@ TEST_F(LayoutContent, TheTableCoversEveryShippedLayout) {
         }
     }
     std::set<std::string> listed;
-    for (const auto& s : specs()) {
+    for (const auto& s : shippedLayouts()) {
         listed.insert(s.path);
     }
     EXPECT_EQ(shipped, listed);
 }
 
 TEST_F(LayoutContent, EveryLayoutLoadsWithoutAComplaint) {
-    for (const auto& spec : specs()) {
+    for (const auto& layout : shippedLayouts()) {
         logLines.clear();
-        auto root = LayoutReader::load(spec.path);
-        ASSERT_NE(root, nullptr) << spec.path;
-        EXPECT_TRUE(logLines.empty()) << spec.path << ": " << logLines.front();
+        auto root = LayoutReader::load(layout.path);
+        ASSERT_NE(root, nullptr) << layout.path;
+        EXPECT_TRUE(logLines.empty()) << layout.path << ": " << logLines.front();
     }
 }
 
 TEST_F(LayoutContent, EveryNamedWidgetIsThereOfItsKind) {
-    for (const auto& spec : specs()) {
-        auto root = LayoutReader::load(spec.path);
-        ASSERT_NE(root, nullptr) << spec.path;
-        for (const auto& n : spec.widgets) {
+    for (const auto& layout : shippedLayouts()) {
+        auto root = LayoutReader::load(layout.path);
+        ASSERT_NE(root, nullptr) << layout.path;
+        for (const auto& n : layout.widgets) {
             Widget* w = find(root.get(), n.name);
-            ASSERT_NE(w, nullptr) << spec.path << " lacks " << n.name;
-            EXPECT_TRUE(isKind(w, n.kind)) << spec.path << ": " << n.name << " is of another kind";
+            ASSERT_NE(w, nullptr) << layout.path << " lacks " << n.name;
+            EXPECT_TRUE(isKind(w, n.kind))
+                << layout.path << ": " << n.name << " is of another kind";
             if (n.under != nullptr) {
                 Widget* outer = find(root.get(), n.under);
-                ASSERT_NE(outer, nullptr) << spec.path << " lacks " << n.under;
+                ASSERT_NE(outer, nullptr) << layout.path << " lacks " << n.under;
                 EXPECT_EQ(find(outer, n.name), w)
-                    << spec.path << ": " << n.name << " is not under " << n.under;
+                    << layout.path << ": " << n.name << " is not under " << n.under;
             }
         }
     }
 }
 
 TEST_F(LayoutContent, EveryImageAndFontItNamesExistsAndLoads) {
-    for (const auto& spec : specs()) {
-        auto root = LayoutReader::load(spec.path);
-        ASSERT_NE(root, nullptr) << spec.path;
+    for (const auto& layout : shippedLayouts()) {
+        auto root = LayoutReader::load(layout.path);
+        ASSERT_NE(root, nullptr) << layout.path;
         forEachWidget(*root, [&](Widget& w) {
-            const std::string where = std::string(spec.path) + ": " + w.getName();
+            const std::string where = std::string(layout.path) + ": " + w.getName();
             std::vector<std::string> paths;
             if (auto* i = dynamic_cast<ImageView*>(&w)) {
                 paths.push_back(i->getTexturePath());
@@ -289,15 +290,15 @@ TEST_F(LayoutContent, EveryImageAndFontItNamesExistsAndLoads) {
 // A digit text draws cells of its strip: the strip must be one row of 16 such cells from '+', as
 // the atlases are made, or digits come out cut or shifted.
 TEST_F(LayoutContent, DigitTextsMatchTheirStrips) {
-    for (const auto& spec : specs()) {
-        auto root = LayoutReader::load(spec.path);
-        ASSERT_NE(root, nullptr) << spec.path;
+    for (const auto& layout : shippedLayouts()) {
+        auto root = LayoutReader::load(layout.path);
+        ASSERT_NE(root, nullptr) << layout.path;
         forEachWidget(*root, [&](Widget& w) {
             auto* a = dynamic_cast<TextAtlas*>(&w);
             if (a == nullptr) {
                 return;
             }
-            const std::string where = std::string(spec.path) + ": " + w.getName();
+            const std::string where = std::string(layout.path) + ": " + w.getName();
             auto tex = TextureCache::instance().get(a->getStripImage());
             ASSERT_NE(tex, nullptr) << where;
             EXPECT_EQ(a->getFirstChar(), '+') << where;
