@@ -27,6 +27,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/ui/Widget.h"
 #include "play/PlayForm.h"
 
 namespace {
@@ -115,6 +116,16 @@ void PlayMove(benchmark::State& state) {
             for (const auto& child : std::vector(cell(x, row)->getChildren())) {
                 if (dynamic_cast<perch::ParticleSystem*>(child.get()) != nullptr) {
                     child->removeFromParent();
+                }
+            }
+        }
+        // The score keeps growing, so barriers start to appear; clear them so the next move
+        // still has its three tiles free.
+        for (int tag = 1; tag <= kW * kH; ++tag) {
+            if (TzTmxTile* t = map.getTmxTileByTag(tag); t != nullptr && t->getBarrierCount() > 0) {
+                t->setBarrierCount(0);
+                if (perch::Widget* b = map.getBarrierByTag(tag)) {
+                    b->setVisible(false);
                 }
             }
         }
