@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -66,8 +67,8 @@ struct Affine {
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this ∘ inner: apply inner first, then this.
     constexpr Affine operator*(const Affine& m) const {
-        return {a * m.a + c * m.b,      b * m.a + d * m.b,      a * m.c + c * m.d,
-                b * m.c + d * m.d,      a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
+        return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
+                b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
     }
     Affine inverse() const {
         float det = a * d - b * c;
@@ -75,9 +76,28 @@ struct Affine {
             return identity();
         }
         float inv = 1.0f / det;
-        return {d * inv,  -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv,
-                (b * tx - a * ty) * inv};
+        return {
+            d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
     }
 };
+
+// The axis-aligned box around a rectangle carried through a transform: a node's bounding box in
+// its parent, and what a rotated node clips to (clips are axis-aligned).
+inline Rect transformedBounds(const Affine& transform, const Rect& rect) {
+    const Vec2 corners[4] = {
+        transform.apply({rect.minX(), rect.minY()}),
+        transform.apply({rect.maxX(), rect.minY()}),
+        transform.apply({rect.maxX(), rect.maxY()}),
+        transform.apply({rect.minX(), rect.maxY()}),
+    };
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const Vec2& c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 }  // namespace perch

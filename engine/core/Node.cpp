@@ -237,18 +237,8 @@ Affine Node::nodeToWorldTransform() const {
 }
 
 Rect Node::getBoundingBox() const {
-    const Affine m = nodeToParentTransform();
-    const Vec2 corners[4] = {m.apply({0, 0}), m.apply({contentSize_.width, 0}),
-                             m.apply({contentSize_.width, contentSize_.height}),
-                             m.apply({0, contentSize_.height})};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    return transformedBounds(nodeToParentTransform(),
+                             Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
 // --- look ------------------------------------------------------------------------------------

@@ -21,24 +21,4 @@ void Renderer::drawQuad(const Texture* texture, const DrawState& state, const Re
     drawTriangles(texture, v, 4, kIndices, 6, blend);
 }
 
-Rect transformedBounds(const Affine& transform, const Rect& rect) {
-    const Vec2 corners[4] = {
-        transform.apply({rect.minX(), rect.minY()}),
-        transform.apply({rect.maxX(), rect.minY()}),
-        transform.apply({rect.maxX(), rect.maxY()}),
-        transform.apply({rect.minX(), rect.maxY()}),
-    };
-    float x0 = corners[0].x;
-    float x1 = corners[0].x;
-    float y0 = corners[0].y;
-    float y1 = corners[0].y;
-    for (const Vec2& c : corners) {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 }  // namespace perch

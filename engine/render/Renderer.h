@@ -38,8 +38,4 @@ public:
                   BlendMode blend = BlendMode::Alpha);
 };
 
-// The axis-aligned box around a rectangle carried through a transform: what a rotated or skewed
-// node clips to, since clips are axis-aligned.
-Rect transformedBounds(const Affine& transform, const Rect& rect);
-
 }  // namespace perch
