@@ -110,6 +110,24 @@ std::weak_ptr<Form> Form::weakSelf() {
     return std::static_pointer_cast<Form>(weak_from_this().lock());
 }
 
+// The last two steps of a closing animation: tell the caller, then leave. The form may be gone
+// by then (its scene replaced), so it is held weakly.
+perch::FiniteActionPtr Form::closingCall(CloseCallback callback) {
+    return Call::createWithNode([callback = std::move(callback)](perch::Node* target) {
+        if (callback) {
+            callback(target);
+        }
+    });
+}
+
+perch::FiniteActionPtr Form::removingCall() {
+    return Call::create([self = weakSelf()] {
+        if (auto form = self.lock()) {
+            form->removeSelf();
+        }
+    });
+}
+
 void Form::removeSelf() {
     removeFromParent(true);
 }
@@ -242,20 +260,9 @@ void Form::closeFormAction(perch::Node* root, const std::string& /*background*/,
     if (panel == nullptr) {
         return;
     }
-    std::weak_ptr<Form> self = weakSelf();
     panel->setScale(0.8f);
-    panel->runAction(Sequence::create(
-        {ScaleTo::create(0.1f, 1.05f), ScaleTo::create(0.2f, 0.0f),
-         Call::createWithNode([callback = std::move(callback)](perch::Node* target) {
-             if (callback) {
-                 callback(target);
-             }
-         }),
-         Call::create([self] {
-             if (auto form = self.lock()) {
-                 form->removeSelf();
-             }
-         })}));
+    panel->runAction(Sequence::create({ScaleTo::create(0.1f, 1.05f), ScaleTo::create(0.2f, 0.0f),
+                                       closingCall(std::move(callback)), removingCall()}));
 }
 
 void Form::closeFormAction2(perch::Node* root, const std::string& background,
@@ -268,19 +275,8 @@ void Form::closeFormAction2(perch::Node* root, const std::string& background,
     if (panel == nullptr) {
         return;
     }
-    std::weak_ptr<Form> self = weakSelf();
     panel->runAction(Sequence::create(
-        {FadeOut::create(0.2f),
-         Call::createWithNode([callback = std::move(callback)](perch::Node* target) {
-             if (callback) {
-                 callback(target);
-             }
-         }),
-         Call::create([self] {
-             if (auto form = self.lock()) {
-                 form->removeSelf();
-             }
-         })}));
+        {FadeOut::create(0.2f), closingCall(std::move(callback)), removingCall()}));
     if (backdrop != nullptr) {
         backdrop->runAction(FadeOut::create(0.2f));
     }

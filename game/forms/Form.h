@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/actions/Action.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/events/EventDispatcher.h"
@@ -148,6 +149,8 @@ private:
     // The form as a weak reference, for steps that run after it may have gone.
     std::weak_ptr<Form> weakSelf();
     void removeSelf();
+    static perch::FiniteActionPtr closingCall(CloseCallback callback);
+    perch::FiniteActionPtr removingCall();
     static void setWidgetTouch(perch::Node* node, bool enabled);
     void setSubWidgetVisible(perch::Node* root, const std::string& name, bool visible);
 };
