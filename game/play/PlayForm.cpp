@@ -628,6 +628,11 @@ void PlayForm::stopDiamondTimer() {
     unschedule(kDiamondTimer);
 }
 
+bool PlayForm::isFreeForPlacement(int tag, const TzTmxTile* tile) const {
+    return tile != nullptr && tag != birdIndex + 1 && !tile->getHasDiamond() &&
+           tile->getTileColor() == ETileColorType_BLANK;
+}
+
 void PlayForm::updateGameDiamond(float /*dt*/) {
     if (!map_ || tools().random(0, 2) == 0 || diamondCount > kMaxDiamonds - 1) {
         return;
@@ -635,8 +640,7 @@ void PlayForm::updateGameDiamond(float /*dt*/) {
     const int tag = tools().random(1, mapWidth() * mapHeight());
     TzTmxTile* tile = map_->getTmxTileByTag(tag);
     // A blank tile under a barrier may take one; the bird's own and painted tiles may not.
-    if (tile == nullptr || tag == birdIndex + 1 || tile->getHasDiamond() ||
-        tile->getTileColor() != ETileColorType_BLANK) {
+    if (!isFreeForPlacement(tag, tile)) {
         return;
     }
     map_->showDiamondByTag(tag);
@@ -685,8 +689,7 @@ void PlayForm::showBarrier() {
     }
     const int tag = tools().random(1, mapWidth() * mapHeight());
     TzTmxTile* tile = map_->getTmxTileByTag(tag);
-    if (tile == nullptr || tag == birdIndex + 1 || tile->getHasDiamond() ||
-        tile->getTileColor() != ETileColorType_BLANK) {
+    if (!isFreeForPlacement(tag, tile)) {
         return;
     }
     if (std::find(barrierTiles.begin(), barrierTiles.end(), tile) != barrierTiles.end()) {

@@ -92,6 +92,8 @@ public:
     virtual void collectDiamond(TzTmxTile* tile);
     virtual void updateGameBarrier();
     virtual void showBarrier();
+    // A blank tile without a diamond that the bird is not on: where a diamond or barrier may go.
+    bool isFreeForPlacement(int tag, const TzTmxTile* tile) const;
     // Wears down the barriers next to the group in eliminateTiles.
     virtual void checkBarriers();
     virtual void hideBarrierByTag(int tag);
