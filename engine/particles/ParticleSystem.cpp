@@ -317,11 +317,11 @@ void ParticleSystem::draw(Renderer& renderer, const DrawState& state) {
         }
         const Vec2 c = p.position;
         Vertex* v = &vertices_[i * 4];
-        // Texture v runs downwards, design y upwards.
-        v[0] = {m.apply({c.x - ax - bx, c.y - ay - by}), color, {0, 1}};
-        v[1] = {m.apply({c.x + ax - bx, c.y + ay - by}), color, {1, 1}};
-        v[2] = {m.apply({c.x + ax + bx, c.y + ay + by}), color, {1, 0}};
-        v[3] = {m.apply({c.x - ax + bx, c.y - ay + by}), color, {0, 0}};
+        // Texture v runs downwards, design y upwards; top-left first, as Renderer::drawQuad.
+        v[0] = {m.apply({c.x - ax + bx, c.y - ay + by}), color, {0, 0}};
+        v[1] = {m.apply({c.x + ax + bx, c.y + ay + by}), color, {1, 0}};
+        v[2] = {m.apply({c.x + ax - bx, c.y + ay - by}), color, {1, 1}};
+        v[3] = {m.apply({c.x - ax - bx, c.y - ay - by}), color, {0, 1}};
     }
     renderer.drawTriangles(texture_.get(), vertices_.data(), static_cast<int>(count * 4),
                            indices_.data(), static_cast<int>(count * 6), config_.blend);

@@ -17,6 +17,62 @@ constexpr size_t kMaxBatchVertices = 1 << 16;
 
 std::atomic<uint64_t> nextRendererId{1};
 
+// True when the four corners form an axis-aligned rectangle with corners 0 and 2 opposite (and
+// so 1 and 3), as two triangles (0,1,2)(0,2,3) cover it; gives its extent.
+bool axisAlignedQuad(const SDL_Vertex* v, float& x0, float& y0, float& x1, float& y1) {
+    x0 = x1 = v[0].position.x;
+    y0 = y1 = v[0].position.y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, v[i].position.x);
+        x1 = std::max(x1, v[i].position.x);
+        y0 = std::min(y0, v[i].position.y);
+        y1 = std::max(y1, v[i].position.y);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float x = v[i].position.x;
+        const float y = v[i].position.y;
+        if ((x != x0 && x != x1) || (y != y0 && y != y1)) {
+            return false;
+        }
+    }
+    const auto opposite = [v](int a, int b) {
+        return v[a].position.x != v[b].position.x && v[a].position.y != v[b].position.y;
+    };
+    return opposite(0, 2) && opposite(1, 3);
+}
+
+// SDL's software renderer copies an axis-aligned quad as a rectangle whose position and size it
+// truncates apart, so edges drift by up to a pixel and neighbours overlap or part. Rounded
+// corners fill exactly the pixels whose centres lie inside, as triangles do on a GPU.
+void snapQuad(SDL_Vertex* v) {
+    float x0 = 0;
+    float y0 = 0;
+    float x1 = 0;
+    float y1 = 0;
+    if (!axisAlignedQuad(v, x0, y0, x1, y1) || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        v[i].position.x = std::round(v[i].position.x);
+        v[i].position.y = std::round(v[i].position.y);
+    }
+}
+
+bool isQuadList(const int* indices, int vertexCount, int indexCount) {
+    if (vertexCount % 4 != 0 || indexCount != vertexCount / 4 * 6) {
+        return false;
+    }
+    for (int q = 0; q < vertexCount / 4; ++q) {
+        const int* i = indices + q * 6;
+        const int b = q * 4;
+        if (i[0] != b || i[1] != b + 1 || i[2] != b + 2 || i[3] != b || i[4] != b + 2 ||
+            i[5] != b + 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- Viewport --------------------------------------------------------------------------------
@@ -90,11 +146,15 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), id_(next
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
     // The software renderer knows only SDL's fixed modes.
     premultipliedSupported_ = SDL_SetRenderDrawBlendMode(renderer_, premultiplied_) == 0;
+    SDL_RendererInfo info;
+    software_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     setMapping(currentViewport());
 }
 
 SdlRenderer::~SdlRenderer() {
+    commands_.clear();
     vertices_.clear();
     indices_.clear();
     batchKeep_.reset();
@@ -126,8 +186,12 @@ void SdlRenderer::setMapping(const Viewport& vp) {
 }
 
 void SdlRenderer::beginFrame() {
+    // What a frame cut short held back would be cleared away below anyway.
+    commands_.clear();
     vertices_.clear();
     indices_.clear();
+    batchVertex_ = 0;
+    batchIndex_ = 0;
     batchKeep_.reset();
     batchTexture_ = nullptr;
     frame_ = {};
@@ -220,7 +284,7 @@ void SdlRenderer::applyClip(const SDL_Rect& pixels, bool none) {
         // Nothing may be drawn: drop draws here rather than rely on how SDL treats an empty
         // clip rectangle. SDL's own clip is left as it is; nothing reaches it.
         if (!clipEmpty_) {
-            flush();
+            closeBatch();
             clipEmpty_ = true;
         }
         return;
@@ -235,8 +299,15 @@ void SdlRenderer::applyClip(const SDL_Rect& pixels, bool none) {
         return;  // nothing was batched while drawing was off
     }
     // SDL applies a clip change to what is queued after it, so the batch goes first.
-    flush();
-    SDL_RenderSetClipRect(renderer_, none ? nullptr : &pixels);
+    closeBatch();
+    Command clip;
+    clip.isClip = true;
+    clip.clip = pixels;
+    clip.clipNone = none;
+    commands_.push_back(std::move(clip));
+    if (!inFrame_) {
+        flush();
+    }
     appliedNone_ = none;
     if (!none) {
         appliedClip_ = pixels;
@@ -266,10 +337,8 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(const Texture& texture) {
         nt = fresh.get();
     }
     if (nt->texture != nullptr) {
-        // A texture still in the pending batch must be drawn before it goes.
-        if (nt->texture == batchTexture_) {
-            flush();
-        }
+        // Whatever still holds this texture back must be drawn before it goes.
+        flush();
         SDL_DestroyTexture(nt->texture);
         nt->texture = nullptr;
     }
@@ -310,22 +379,38 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
             return;
         }
     }
-    if (!vertices_.empty() &&
-        (sdlTexture != batchTexture_ || blend != batchBlend_ ||
-         vertices_.size() + static_cast<size_t>(vertexCount) > kMaxBatchVertices)) {
-        flush();
+    if (skipCovered_ && inFrame_ && vertexCount == 4 && indexCount == 6 && clips_.empty()) {
+        SDL_Vertex mapped[4];
+        for (int i = 0; i < 4; ++i) {
+            mapped[i].position.x = vertices[i].position.x * sx_ + ox_;
+            mapped[i].position.y = oy_ - vertices[i].position.y * sx_;
+            mapped[i].color = {vertices[i].color.r, vertices[i].color.g, vertices[i].color.b,
+                               vertices[i].color.a};
+        }
+        if (software_) {
+            snapQuad(mapped);
+        }
+        if (coversFrame(texture, mapped, vertexCount, indices, indexCount, blend)) {
+            dropCovered();
+        }
     }
-    if (vertices_.empty()) {
+    const size_t pending = vertices_.size() - batchVertex_;
+    if (pending > 0 && (sdlTexture != batchTexture_ || blend != batchBlend_ ||
+                        pending + static_cast<size_t>(vertexCount) > kMaxBatchVertices)) {
+        closeBatch();
+    }
+    if (vertices_.size() == batchVertex_) {
         batchTexture_ = sdlTexture;
         batchBlend_ = blend;
         batchKeep_ = texture != nullptr ? texture->native : nullptr;
     }
 
-    const int base = static_cast<int>(vertices_.size());
+    const size_t start = vertices_.size();
+    const int base = static_cast<int>(start - batchVertex_);
     // Without the real mode the fallback blends as plain alpha; scaling again would darken.
     const bool premultiply = blend == BlendMode::PremultipliedAlpha && premultipliedSupported_;
     vertices_.resize(vertices_.size() + static_cast<size_t>(vertexCount));
-    SDL_Vertex* out = vertices_.data() + base;
+    SDL_Vertex* out = vertices_.data() + start;
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
         out[i].position.x = v.position.x * sx_ + ox_;
@@ -342,6 +427,11 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
         out[i].tex_coord.x = v.uv.x;
         out[i].tex_coord.y = v.uv.y;
     }
+    if (software_ && isQuadList(indices, vertexCount, indexCount)) {
+        for (int q = 0; q < vertexCount / 4; ++q) {
+            snapQuad(out + q * 4);
+        }
+    }
     const size_t ibase = indices_.size();
     indices_.resize(ibase + static_cast<size_t>(indexCount));
     int* iout = indices_.data() + ibase;
@@ -350,48 +440,143 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     }
 }
 
-void SdlRenderer::flush() {
-    if (vertices_.empty()) {
+void SdlRenderer::closeBatch() {
+    if (vertices_.size() == batchVertex_) {
         return;
     }
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    switch (batchBlend_) {
-        case BlendMode::Alpha:
-            mode = SDL_BLENDMODE_BLEND;
-            break;
-        case BlendMode::Additive:
-            mode = SDL_BLENDMODE_ADD;
-            break;
-        case BlendMode::None:
-            mode = SDL_BLENDMODE_NONE;
-            break;
-        case BlendMode::PremultipliedAlpha:
-            if (premultipliedSupported_) {
-                mode = premultiplied_;
-            } else if (!reportedPremultiplied_) {
-                reportedPremultiplied_ = true;
-                log("renderer has no premultiplied blending; using plain alpha blending");
-            }
-            break;
-    }
-    // SDL records the blend mode with each queued draw, so setting it per batch is enough.
-    if (batchTexture_ != nullptr) {
-        SDL_SetTextureBlendMode(batchTexture_, mode);
-    } else {
-        SDL_SetRenderDrawBlendMode(renderer_, mode);
-    }
-    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
-                       static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-    const uint64_t tris = indices_.size() / 3;
-    ++total_.geometryCalls;
-    ++frame_.geometryCalls;
-    total_.triangles += tris;
-    frame_.triangles += tris;
-    vertices_.clear();
-    indices_.clear();
+    Command c;
+    c.texture = batchTexture_;
+    c.keep = std::move(batchKeep_);
+    c.blend = batchBlend_;
+    c.firstVertex = batchVertex_;
+    c.vertexCount = vertices_.size() - batchVertex_;
+    c.firstIndex = batchIndex_;
+    c.indexCount = indices_.size() - batchIndex_;
+    commands_.push_back(std::move(c));
+    batchVertex_ = vertices_.size();
+    batchIndex_ = indices_.size();
     batchTexture_ = nullptr;
     batchKeep_.reset();
+}
+
+bool SdlRenderer::coversFrame(const Texture* texture, const SDL_Vertex* v, int vertexCount,
+                              const int* indices, int indexCount, BlendMode blend) const {
+    static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (vertexCount != 4 || indexCount != 6 || !std::equal(indices, indices + 6, kQuad)) {
+        return false;
+    }
+    if (blend == BlendMode::Additive) {
+        return false;
+    }
+    if (blend != BlendMode::None) {
+        // Anything see-through lets the layers below show.
+        for (int i = 0; i < 4; ++i) {
+            if (v[i].color.a != 255) {
+                return false;
+            }
+        }
+        if (texture != nullptr && !texture->isOpaque()) {
+            return false;
+        }
+    }
+    float x0 = 0;
+    float y0 = 0;
+    float x1 = 0;
+    float y1 = 0;
+    if (!axisAlignedQuad(v, x0, y0, x1, y1) || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
+        return false;
+    }
+    const SDL_Rect area = viewport_.area();
+    const float left = static_cast<float>(area.x);
+    const float top = static_cast<float>(area.y);
+    const float right = static_cast<float>(area.x + area.w);
+    const float bottom = static_cast<float>(area.y + area.h);
+    // Every pixel centre inside (how triangles fill), and the whole pixels of the software
+    // renderer's rectangle copy, which truncates position and size apart.
+    if (!(x0 <= left && y0 <= top && x1 >= right && y1 >= bottom)) {
+        return false;
+    }
+    const long copyLeft = static_cast<long>(x0);
+    const long copyTop = static_cast<long>(y0);
+    const long copyRight = copyLeft + static_cast<long>(x1 - x0);
+    const long copyBottom = copyTop + static_cast<long>(y1 - y0);
+    return copyLeft <= area.x && copyTop <= area.y && copyRight >= area.x + area.w &&
+           copyBottom >= area.y + area.h;
+}
+
+void SdlRenderer::dropCovered() {
+    closeBatch();
+    bool clipDropped = false;
+    for (const Command& c : commands_) {
+        if (c.isClip) {
+            clipDropped = true;
+        } else {
+            frame_.coveredTriangles += c.indexCount / 3;
+            total_.coveredTriangles += c.indexCount / 3;
+        }
+    }
+    commands_.clear();
+    vertices_.clear();
+    indices_.clear();
+    batchVertex_ = 0;
+    batchIndex_ = 0;
+    if (clipDropped) {
+        // SDL must still end up clipping as this point of the frame expects.
+        Command clip;
+        clip.isClip = true;
+        clip.clip = appliedClip_;
+        clip.clipNone = appliedNone_;
+        commands_.push_back(std::move(clip));
+    }
+}
+
+void SdlRenderer::flush() {
+    closeBatch();
+    for (const Command& c : commands_) {
+        if (c.isClip) {
+            SDL_RenderSetClipRect(renderer_, c.clipNone ? nullptr : &c.clip);
+            continue;
+        }
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        switch (c.blend) {
+            case BlendMode::Alpha:
+                mode = SDL_BLENDMODE_BLEND;
+                break;
+            case BlendMode::Additive:
+                mode = SDL_BLENDMODE_ADD;
+                break;
+            case BlendMode::None:
+                mode = SDL_BLENDMODE_NONE;
+                break;
+            case BlendMode::PremultipliedAlpha:
+                if (premultipliedSupported_) {
+                    mode = premultiplied_;
+                } else if (!reportedPremultiplied_) {
+                    reportedPremultiplied_ = true;
+                    log("renderer has no premultiplied blending; using plain alpha blending");
+                }
+                break;
+        }
+        // SDL records the blend mode with each queued draw, so setting it per batch is enough.
+        if (c.texture != nullptr) {
+            SDL_SetTextureBlendMode(c.texture, mode);
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, mode);
+        }
+        SDL_RenderGeometry(renderer_, c.texture, vertices_.data() + c.firstVertex,
+                           static_cast<int>(c.vertexCount), indices_.data() + c.firstIndex,
+                           static_cast<int>(c.indexCount));
+        const uint64_t tris = c.indexCount / 3;
+        ++total_.geometryCalls;
+        ++frame_.geometryCalls;
+        total_.triangles += tris;
+        frame_.triangles += tris;
+    }
+    commands_.clear();
+    vertices_.clear();
+    indices_.clear();
+    batchVertex_ = 0;
+    batchIndex_ = 0;
 }
 
 FrameImage SdlRenderer::readPixels() {

@@ -41,13 +41,18 @@ struct FrameImage {
 // Draws through an SDL_Renderer: textures are uploaded on first use, consecutive triangles
 // that share texture, blend mode and clip go to SDL in one SDL_RenderGeometry call. Clips become
 // SDL clip rectangles in output pixels, always inside the design area.
+//
+// A frame is held back until it ends (or its pixels are read), so that an opaque quad covering
+// the whole design area can drop what was drawn under it: screens lay full-screen backgrounds
+// over full-screen colour layers, and the software renderer pays for every pixel it fills.
 class SdlRenderer : public Renderer {
 public:
     // Counters for tests and benchmarks.
     struct Stats {
         uint64_t geometryCalls = 0;  // SDL_RenderGeometry calls
         uint64_t triangles = 0;
-        uint64_t uploads = 0;  // textures copied to SDL
+        uint64_t uploads = 0;           // textures copied to SDL
+        uint64_t coveredTriangles = 0;  // dropped under an opaque full-screen quad
     };
 
     // The SDL renderer is not owned and must outlive this object.
@@ -69,8 +74,12 @@ public:
     void popClip() override;
     // Clips pushed and not yet popped; frames start at 0 and should end at 0.
     size_t clipDepth() const { return clips_.size(); }
-    // Sends the pending batch to SDL now.
+    // Sends everything drawn so far to SDL now (nothing drawn before this can be dropped any
+    // more).
     void flush();
+    // Whether an opaque full-screen quad drops what lies under it (on by default; the picture
+    // is the same either way).
+    void setSkipCovered(bool on) { skipCovered_ = on; }
 
     SDL_Renderer* sdl() const { return renderer_; }
     // The mapping for the current output size and the stage's design size.
@@ -96,6 +105,14 @@ private:
     SDL_Rect baseClip() const;
     // Makes SDL clip to these pixels (none: not at all), flushing only on a real change.
     void applyClip(const SDL_Rect& pixels, bool none);
+    // Ends the pending batch as one held-back command.
+    void closeBatch();
+    // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
+    // design area with no clip narrower than it.
+    bool coversFrame(const Texture* texture, const SDL_Vertex* mapped, int vertexCount,
+                     const int* indices, int indexCount, BlendMode blend) const;
+    // Drops every held-back command and the pending batch.
+    void dropCovered();
 
     SDL_Renderer* renderer_;
     uint64_t id_;
@@ -104,15 +121,35 @@ private:
     float sx_ = 1, ox_ = 0, oy_ = 0;
     SDL_BlendMode premultiplied_ = SDL_BLENDMODE_BLEND;
     bool premultipliedSupported_ = false;
+    bool software_ = false;  // SDL's software renderer: axis-aligned quads are snapped to pixels
     bool reportedPremultiplied_ = false;
     bool reportedBadIndex_ = false;
 
-    // The pending batch.
+    // What the frame has drawn and not yet sent: batches and clip changes, in order. Vertices
+    // and indices of all batches share the two buffers; a batch's indices count from its own
+    // first vertex.
+    struct Command {
+        bool isClip = false;
+        SDL_Rect clip{0, 0, 0, 0};  // for a clip change
+        bool clipNone = false;
+        SDL_Texture* texture = nullptr;  // for a batch
+        std::shared_ptr<void> keep;      // keeps the batch's texture alive until it is sent
+        BlendMode blend = BlendMode::Alpha;
+        size_t firstVertex = 0;
+        size_t vertexCount = 0;
+        size_t firstIndex = 0;
+        size_t indexCount = 0;
+    };
+    std::vector<Command> commands_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    // The pending batch: from batchVertex_/batchIndex_ to the ends of the buffers.
+    size_t batchVertex_ = 0;
+    size_t batchIndex_ = 0;
     SDL_Texture* batchTexture_ = nullptr;
-    std::shared_ptr<void> batchKeep_;  // keeps the batch's texture alive until it is sent
+    std::shared_ptr<void> batchKeep_;
     BlendMode batchBlend_ = BlendMode::Alpha;
+    bool skipCovered_ = true;
 
     // Pushed clips in output pixels, each already intersected with the one below it; an entry
     // with no area stops drawing.

@@ -21,6 +21,37 @@ Texture::~Texture() {
     }
 }
 
+bool Texture::isOpaque() const {
+    if (opaqueKnown_ && opaqueVersion_ == version) {
+        return opaque_;
+    }
+    opaqueKnown_ = true;
+    opaqueVersion_ = version;
+    opaque_ = false;
+    if (surface_ == nullptr || surface_->format->format != SDL_PIXELFORMAT_RGBA32 || width_ <= 0 ||
+        height_ <= 0) {
+        return false;
+    }
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+        return false;
+    }
+    bool all = true;
+    for (int y = 0; y < height_ && all; ++y) {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        for (int x = 0; x < width_; ++x) {
+            if (row[x * 4 + 3] != 255) {  // RGBA32 keeps alpha in the fourth byte
+                all = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface_)) {
+        SDL_UnlockSurface(surface_);
+    }
+    opaque_ = all;
+    return opaque_;
+}
+
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
     return cache;

@@ -20,6 +20,8 @@ public:
     int height() const { return height_; }
     const std::string& key() const { return key_; }
     SDL_Surface* surface() const { return surface_; }
+    // Every pixel fully opaque (worked out once per version of the pixels).
+    bool isOpaque() const;
 
     // The renderer's handle, released with the texture or when the renderer goes away.
     std::shared_ptr<void> native;
@@ -29,6 +31,9 @@ public:
 private:
     std::string key_;
     SDL_Surface* surface_;
+    mutable bool opaque_ = false;
+    mutable bool opaqueKnown_ = false;
+    mutable unsigned opaqueVersion_ = 0;
     int width_;
     int height_;
 };

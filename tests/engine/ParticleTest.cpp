@@ -528,10 +528,12 @@ TEST_F(ParticleTest, DrawsAllParticlesInOneBatchWithCascadedLook) {
     EXPECT_EQ(renderer.indices[6], 4);  // the second quad starts at its own vertices
     const perch::Vertex& v0 = renderer.vertices[0];
     EXPECT_EQ(v0.color, (perch::Color4B{255, 128, 0, 128}));
+    // Top-left corner first, as every quad: SDL's software renderer then copies an unturned
+    // particle as a rectangle.
     EXPECT_NEAR(v0.position.x, 95, 1e-3);
-    EXPECT_NEAR(v0.position.y, 195, 1e-3);
+    EXPECT_NEAR(v0.position.y, 205, 1e-3);
     EXPECT_NEAR(renderer.vertices[2].position.x, 105, 1e-3);
-    EXPECT_NEAR(renderer.vertices[2].position.y, 205, 1e-3);
+    EXPECT_NEAR(renderer.vertices[2].position.y, 195, 1e-3);
 }
 
 TEST_F(ParticleTest, PremultipliedBlendScalesColourByAlpha) {

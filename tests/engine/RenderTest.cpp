@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -523,3 +524,163 @@ TEST(RenderWindow, NoDisplayUnderTheDummyDriver) {
 }
 
 }  // namespace
+
+// An opaque quad over the whole design area hides everything drawn before it: that is dropped
+// unsent, and the picture stays exactly what it would have been.
+struct CoverCase {
+    const char* name;
+    bool image;  // a sprite of a 4 x 4 image, else a colour layer
+    Color4B color;
+    perch::Rect area;  // design points
+    float rotation = 0;
+    uint8_t opacity = 255;
+    bool hole = false;  // one transparent pixel in the image
+    BlendMode blend = BlendMode::Alpha;
+    bool skips = false;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderCover : public RenderTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(RenderCover, WhatAnOpaqueFullScreenQuadHidesIsNotDrawn) {
+    const CoverCase& c = GetParam();
+    openWindow(64, 96);
+    scene->addChild(ColorLayer::create(kRed));
+    auto under = sprite(quadrants(), {200, 300}, 5);
+    under->setRotation(30);
+    scene->addChild(under);
+    std::shared_ptr<perch::Node> cover;
+    if (c.image) {
+        auto s = Sprite::create(writePng("cover.png", 4, 4, [&c](int x, int y) {
+            return c.hole && x == 1 && y == 2 ? Color4B{c.color.r, c.color.g, c.color.b, 0}
+                                              : c.color;
+        }));
+        ASSERT_NE(s, nullptr);
+        s->setAnchorPoint({0, 0});
+        s->setScaleX(c.area.size.width / 4);
+        s->setScaleY(c.area.size.height / 4);
+        s->setBlendMode(c.blend);
+        cover = s;
+    } else {
+        cover = ColorLayer::create(c.color, c.area.size.width, c.area.size.height);
+    }
+    cover->setPosition(c.area.origin);
+    cover->setRotation(c.rotation);
+    if (c.image) {
+        cover->setOpacity(c.opacity);  // a colour layer takes its opacity from its colour
+    }
+    scene->addChild(cover);
+    scene->addChild(sprite(quadrants(), {400, 600}, 3));
+
+    window->renderer().setSkipCovered(false);
+    const auto all = drawFrame();
+    EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles, 0u);
+    window->renderer().setSkipCovered(true);
+    const auto skipped = drawFrame();
+    EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles > 0, c.skips);
+    ASSERT_EQ(all.pixels.size(), skipped.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < all.pixels.size(); ++i) {
+        differing += all.pixels[i] == skipped.pixels[i] ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderCover,
+    ::testing::Values(
+        CoverCase{
+            "opaqueLayer", false, kBlue, {0, 0, 640, 960}, 0, 255, false, BlendMode::Alpha, true},
+        CoverCase{
+            "opaqueImage", true, kGreen, {-1, -1, 642, 962}, 0, 255, false, BlendMode::Alpha, true},
+        CoverCase{"oversizedLayer",
+                  false,
+                  kBlue,
+                  {-30, -20, 700, 1000},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  true},
+        CoverCase{"translucentLayer",
+                  false,
+                  {0, 0, 255, 200},
+                  {0, 0, 640, 960},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  false},
+        CoverCase{
+            "fadedImage", true, kGreen, {-1, -1, 642, 962}, 0, 254, false, BlendMode::Alpha, false},
+        CoverCase{"imageWithAHole",
+                  true,
+                  kGreen,
+                  {-1, -1, 642, 962},
+                  0,
+                  255,
+                  true,
+                  BlendMode::Alpha,
+                  false},
+        CoverCase{
+            "oneRowShort", false, kBlue, {0, 15, 640, 945}, 0, 255, false, BlendMode::Alpha, false},
+        CoverCase{"additive",
+                  true,
+                  {40, 40, 40, 255},
+                  {-1, -1, 642, 962},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Additive,
+                  false},
+        CoverCase{"turned",
+                  false,
+                  kBlue,
+                  {-700, -500, 2000, 2000},
+                  0.5f,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  false}),
+    [](const ::testing::TestParamInfo<CoverCase>& info) { return info.param.name; });
+
+// Quads side by side at fractional pixel positions: each pixel belongs to exactly one of them
+// (the one its centre lies in), with no seam and no double blend where they meet.
+TEST_F(RenderTest, AdjacentUnturnedQuadsNeitherPartNorOverlap) {
+    openWindow(64, 96);  // one pixel is ten points
+    for (int i = 0; i < 14; ++i) {
+        auto l = ColorLayer::create({255, 255, 255, 128}, 37, 500);
+        l->setPosition(8.0f + 37.0f * static_cast<float>(i), 100);
+        scene->addChild(l);
+    }
+    const auto frame = drawFrame();
+    const int row = 60;  // output pixels from the top, inside the layers
+    // From 0.8 to 52.6 pixels: the centres of pixels 1 to 52.
+    for (int x = 1; x <= 52; ++x) {
+        EXPECT_TRUE(colorNear(frame.at(x, row), {128, 128, 128, 255}, 2)) << "pixel " << x;
+    }
+    EXPECT_TRUE(colorNear(frame.at(0, row), kBlack, 0));
+    EXPECT_TRUE(colorNear(frame.at(53, row), kBlack, 0));
+}
+
+// Drawn at one texel per pixel, an unturned image is its texture, exactly.
+TEST_F(RenderTest, UnturnedImageAtItsOwnSizeIsItsTexture) {
+    openWindow(640, 960);
+    const std::string path = writePng("grain.png", 16, 16, [](int x, int y) {
+        return Color4B{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                       static_cast<uint8_t>((x * y) % 256), 255};
+    });
+    auto s = sprite(path, {108, 808}, 1);  // its top-left corner at output pixel (100, 144)
+    scene->addChild(s);
+    const auto frame = drawFrame();
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const Color4B want{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                               static_cast<uint8_t>((x * y) % 256), 255};
+            ASSERT_TRUE(colorNear(frame.at(100 + x, 144 + y), want, 0)) << x << "," << y;
+        }
+    }
+}
