@@ -78,6 +78,7 @@ void Node::insertChild(const std::shared_ptr<Node>& child) {
                                     return a->localZ_ < b->localZ_;
                                 });
     children_.insert(pos, child);
+    ++treeVersion_;
     if (running_) {
         child->onEnter();
     }
@@ -97,6 +98,7 @@ void Node::sortChild(Node* child) {
                                     return a->localZ_ < b->localZ_;
                                 });
     children_.insert(pos, keep);
+    ++treeVersion_;
 }
 
 void Node::setLocalZOrder(int z) {
@@ -136,6 +138,7 @@ void Node::removeChild(Node* child, bool cleanup) {
         children_.erase(it);
     }
     keep->parent_ = nullptr;
+    ++treeVersion_;
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -148,6 +151,7 @@ void Node::removeAllChildren(bool cleanup) {
     std::shared_ptr<Object> keepSelf = weak_from_this().lock();
     auto old = std::move(children_);
     children_.clear();
+    ++treeVersion_;
     for (auto& c : old) {
         if (c->running_) {
             c->onExit();
@@ -282,6 +286,7 @@ Color3B Node::getDisplayedColor() const {
 
 void Node::onEnter() {
     running_ = true;
+    ++treeVersion_;
     registerWithScheduler();
     auto snapshot = children_;
     for (auto& c : snapshot) {
@@ -299,6 +304,7 @@ void Node::onExit() {
         }
     }
     running_ = false;
+    ++treeVersion_;
 }
 
 void Node::cleanup() {

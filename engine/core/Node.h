@@ -102,7 +102,12 @@ public:
     Rect getBoundingBox() const;
 
     // --- look ------------------------------------------------------------------------------
-    virtual void setVisible(bool v) { visible_ = v; }
+    virtual void setVisible(bool v) {
+        if (visible_ != v) {
+            visible_ = v;
+            ++treeVersion_;
+        }
+    }
     bool isVisible() const { return visible_; }
     // True when this node and every ancestor is visible.
     bool isVisibleInTree() const;
@@ -164,6 +169,11 @@ public:
 
     Scene* getScene();
 
+    // Changes whenever any node anywhere is added, removed, reordered, shown, hidden, enters or
+    // leaves the running scene: what is derived from the drawing order (the order touches are
+    // offered in) stays valid while it stands still.
+    static uint64_t treeVersion() { return treeVersion_; }
+
 protected:
     // For subclasses that mirror size changes (panels, labels).
     virtual void onContentSizeChanged() {}
@@ -216,6 +226,8 @@ private:
     std::vector<Timer> timers_;
     int steppingActions_ = 0;
     int steppingTimers_ = 0;
+
+    static inline uint64_t treeVersion_ = 0;
 
     friend class Scheduler;
 };

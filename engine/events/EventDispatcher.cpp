@@ -1,7 +1,8 @@
 #include "engine/events/EventDispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -21,6 +22,43 @@ std::weak_ptr<Node> ownerOf(Node* node) {
     return std::static_pointer_cast<Node>(node->weak_from_this().lock());
 }
 
+// Where a node is drawn in the scene, as a key that sorts like the drawing order: from the scene
+// down, each node's slot among its parent's turns (the children below zero, the parent itself,
+// the rest), and last the node's own turn among its children. False when the node is not drawn
+// (hidden itself or through an ancestor, or not under this scene).
+bool drawOrderKey(const Node& node, const Scene& scene, std::vector<uint32_t>& key) {
+    key.clear();
+    uint32_t own = 0;
+    for (const auto& c : node.getChildren()) {
+        if (c->getLocalZOrder() >= 0) {
+            break;
+        }
+        ++own;
+    }
+    key.push_back(own);
+    const Node* n = &node;
+    while (n != &scene) {
+        const Node* parent = n->getParent();
+        if (!n->isVisible() || parent == nullptr) {
+            return false;
+        }
+        const auto& siblings = parent->getChildren();
+        auto at = std::find_if(siblings.begin(), siblings.end(),
+                               [n](const std::shared_ptr<Node>& c) { return c.get() == n; });
+        if (at == siblings.end()) {
+            return false;
+        }
+        const auto index = static_cast<uint32_t>(at - siblings.begin());
+        key.push_back(n->getLocalZOrder() < 0 ? index : index + 1);
+        n = parent;
+    }
+    if (!scene.isVisible()) {
+        return false;
+    }
+    std::reverse(key.begin(), key.end());
+    return true;
+}
+
 }  // namespace
 
 void EventDispatcher::addListener(const std::shared_ptr<TouchListener>& l, Node* node) {
@@ -31,6 +69,7 @@ void EventDispatcher::addListener(const std::shared_ptr<TouchListener>& l, Node*
     }
     touchListeners_.push_back(
         std::make_shared<Entry<TouchListener>>(Entry<TouchListener>{l, owner, node, false}));
+    ++listenersVersion_;
 }
 
 void EventDispatcher::addListener(const std::shared_ptr<KeyListener>& l, Node* node) {
@@ -41,6 +80,7 @@ void EventDispatcher::addListener(const std::shared_ptr<KeyListener>& l, Node* n
     }
     keyListeners_.push_back(
         std::make_shared<Entry<KeyListener>>(Entry<KeyListener>{l, owner, node, false}));
+    ++listenersVersion_;
 }
 
 void EventDispatcher::removeListener(const TouchListener* l) {
@@ -54,6 +94,7 @@ void EventDispatcher::removeListener(const TouchListener* l) {
             e->removed = true;
         }
     }
+    ++listenersVersion_;
     prune();
 }
 
@@ -63,6 +104,7 @@ void EventDispatcher::removeListener(const KeyListener* l) {
             e->removed = true;
         }
     }
+    ++listenersVersion_;
     prune();
 }
 
@@ -82,6 +124,7 @@ void EventDispatcher::removeListenersFor(const Node* node) {
             e->removed = true;
         }
     }
+    ++listenersVersion_;
     prune();
 }
 
@@ -95,6 +138,9 @@ void EventDispatcher::clear() {
     claimed_.clear();
     queue_.clear();
     active_ = false;
+    touchOrder_ = {};
+    keyOrder_ = {};
+    ++listenersVersion_;
     prune();
 }
 
@@ -109,27 +155,50 @@ void EventDispatcher::prune() {
 }
 
 template <typename L>
-EventDispatcher::EntryList<L> EventDispatcher::ordered(const EntryList<L>& entries) {
-    EntryList<L> out;
+EventDispatcher::EntryList<L> EventDispatcher::ordered(const EntryList<L>& entries,
+                                                       OrderCache<L>& cache) {
     Scene* scene = Stage::current().getRunningScene();
-    if (scene == nullptr || entries.empty()) {
-        return out;
+    if (cache.valid && cache.tree == Node::treeVersion() && cache.listeners == listenersVersion_ &&
+        cache.scene == scene) {
+        return cache.list;
     }
-    std::unordered_map<const Node*, size_t> rank;
-    size_t next = 0;
-    scene->walkDrawOrder([&](Node& n) { rank[&n] = next++; });
-    for (auto& e : entries) {
+    cache.list.clear();
+    cache.valid = true;
+    cache.tree = Node::treeVersion();
+    cache.listeners = listenersVersion_;
+    cache.scene = scene;
+    if (scene == nullptr || entries.empty()) {
+        return cache.list;
+    }
+    // Only the listeners' own nodes are placed, each by its path from the scene: cheaper than
+    // ranking the whole tree, which a busy board makes large.
+    struct Placed {
+        std::vector<uint32_t> key;
+        std::shared_ptr<Entry<L>> entry;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(entries.size());
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const auto& e = *it;
         auto node = e->node.lock();
-        if (e->removed || !node || !node->isRunning() || !rank.contains(node.get())) {
+        if (e->removed || !node || !node->isRunning()) {
             continue;
         }
-        out.push_back(e);
+        Placed p;
+        if (drawOrderKey(*node, *scene, p.key)) {
+            p.entry = e;
+            placed.push_back(std::move(p));
+        }
     }
-    // Topmost first; among listeners of one node, the latest added first.
-    std::reverse(out.begin(), out.end());
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const auto& a, const auto& b) { return rank[a->raw] > rank[b->raw]; });
-    return out;
+    // Topmost first; among listeners of one node, the latest added first (entries were taken
+    // newest first and the sort is stable).
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.key > b.key; });
+    cache.list.reserve(placed.size());
+    for (auto& p : placed) {
+        cache.list.push_back(std::move(p.entry));
+    }
+    return cache.list;
 }
 
 void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 designPoint) {
@@ -172,7 +241,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 p) {
         touch_ = Touch{id, p, p, p};
         active_ = true;
         claimed_.clear();
-        auto list = ordered(touchListeners_);
+        auto list = ordered(touchListeners_, touchOrder_);
         for (auto& e : list) {
             if (e->removed || !e->listener->isEnabled() || !e->listener->onTouchBegan) {
                 continue;
@@ -230,7 +299,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 p) {
 void EventDispatcher::dispatchKey(bool pressed, int code) {
     Stage::CallbackScope scope;
     ++dispatching_;
-    auto list = ordered(keyListeners_);
+    auto list = ordered(keyListeners_, keyOrder_);
     for (auto& e : list) {
         if (e->removed || !e->listener->isEnabled()) {
             continue;

@@ -10,10 +10,11 @@
 namespace perch {
 
 class Node;
+class Scene;
 
 struct Touch {
     int id = 0;
-    Vec2 location;          // design space
+    Vec2 location;  // design space
     Vec2 previousLocation;
     Vec2 startLocation;
 };
@@ -109,14 +110,26 @@ private:
     // Entries whose node is drawn, topmost first.
     template <typename L>
     using EntryList = std::vector<std::shared_ptr<Entry<L>>>;
+    // The last order worked out, valid while the tree, the scene and the listeners stay put.
     template <typename L>
-    EntryList<L> ordered(const EntryList<L>& entries);
+    struct OrderCache {
+        uint64_t tree = 0;
+        uint64_t listeners = 0;
+        const Scene* scene = nullptr;
+        bool valid = false;
+        EntryList<L> list;
+    };
+    template <typename L>
+    EntryList<L> ordered(const EntryList<L>& entries, OrderCache<L>& cache);
     void prune();
 
     // Shared entries, so a removal during delivery is seen by the copy being walked.
     EntryList<TouchListener> touchListeners_;
     EntryList<KeyListener> keyListeners_;
     EntryList<TouchListener> claimed_;
+    OrderCache<TouchListener> touchOrder_;
+    OrderCache<KeyListener> keyOrder_;
+    uint64_t listenersVersion_ = 0;
     std::deque<Queued> queue_;
     Touch touch_;
     bool active_ = false;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,63 @@ TEST_F(Events, PriorityFollowsTheDrawingOrder) {
     }
     touch(TouchPhase::Began);
     EXPECT_EQ(log, (Log{"c:began", "b:began", "top:began", "a:began", "under:began"}));
+}
+
+// The order is worked out once and kept while the tree stands still: every kind of change
+// between two touches must show in the second.
+TEST_F(Events, TheOrderFollowsEveryTreeChangeBetweenTouches) {
+    struct Case {
+        const char* name;
+        std::function<void(Node& a, Node& b, Node& inner)> change;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](Node&, Node&, Node&) {}, {"b:began", "inner:began", "a:began"}},
+        {"raise",
+         [](Node& a, Node&, Node&) { a.setLocalZOrder(5); },
+         {"inner:began", "a:began", "b:began"}},
+        {"sink child",
+         [](Node&, Node&, Node& inner) { inner.setLocalZOrder(-1); },
+         {"b:began", "a:began", "inner:began"}},
+        {"hide", [](Node&, Node& b, Node&) { b.setVisible(false); }, {"inner:began", "a:began"}},
+        {"hide parent", [](Node& a, Node&, Node&) { a.setVisible(false); }, {"b:began"}},
+        {"remove", [](Node&, Node& b, Node&) { b.removeFromParent(); }, {"inner:began", "a:began"}},
+        {"move under another parent",
+         [](Node& a, Node& b, Node& inner) {
+             auto keep = inner.self();
+             inner.removeFromParent(false);
+             b.addChild(keep);
+             (void)a;
+         },
+         {"inner:began", "b:began", "a:began"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        auto a = child(*scene, "a", 0);
+        auto inner = child(*a, "inner", 1);
+        auto b = child(*scene, "b", 1);
+        for (Node* n : {a.get(), inner.get(), b.get()}) {
+            listen(*n, n->getName(), true, false);
+        }
+        tap();
+        log.clear();
+        c.change(*a, *b, *inner);
+        touch(TouchPhase::Began);
+        EXPECT_EQ(log, c.expected);
+        touch(TouchPhase::Ended);
+        log.clear();
+    }
+    // Shown again, a hidden node takes touches again.
+    auto again = child(*scene, "again", 9);
+    listen(*again, "again", true, false);
+    again->setVisible(false);
+    tap();
+    log.clear();
+    again->setVisible(true);
+    touch(TouchPhase::Began);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "again:began");
 }
 
 TEST_F(Events, TheLatestListenerOfANodeComesFirst) {
