@@ -46,10 +46,16 @@ std::shared_ptr<Texture> resolveTexture(const ParticleConfig& config, const std:
         return nullptr;
     }
     if (!config.folder.empty()) {
+        // Through the file lookup, which remembers what it found: effects are made on every
+        // elimination.
+        const std::string beside =
+            (fs::path(config.folder) / config.textureFileName).lexically_normal().string();
         std::error_code ec;
-        const fs::path beside = fs::path(config.folder) / config.textureFileName;
-        if (fs::is_regular_file(beside, ec)) {
-            return TextureCache::instance().get(beside.lexically_normal().string());
+        const bool found = fs::path(beside).is_absolute()
+                               ? FileUtils::instance().isFileExist(beside)
+                               : fs::is_regular_file(beside, ec);
+        if (found) {
+            return TextureCache::instance().get(beside);
         }
     }
     // A missing or unreadable image is logged by the cache, once per name: play creates the

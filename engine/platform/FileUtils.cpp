@@ -59,12 +59,13 @@ std::string FileUtils::fullPathFor(const std::string& file) const {
     if (file.empty()) {
         return {};
     }
-    fs::path f(file);
-    if (f.is_absolute()) {
-        return isRegularFile(f) ? file : std::string();
-    }
     if (auto it = resolved_.find(file); it != resolved_.end()) {
         return it->second;
+    }
+    fs::path f(file);
+    if (f.is_absolute()) {
+        // Effects name their images by absolute path; each would cost a stat() otherwise.
+        return isRegularFile(f) ? resolved_[file] = file : std::string();
     }
     for (const auto& sp : searchPaths_) {
         fs::path base(sp);

@@ -24,8 +24,9 @@ public:
     const std::string& getResourceRoot() const { return root_; }
 
     // The full path of the first match in search order; an existing absolute or
-    // root-relative path is taken as it is. Empty when nothing matches. Matches are remembered
-    // until the search paths change (resources are looked up on every effect and image).
+    // root-relative path is taken as it is. Empty when nothing matches. Matches (absolute paths
+    // too) are remembered until the search paths or the root change: resources are looked up on
+    // every effect and image, and files found once are taken to stay for the run.
     std::string fullPathFor(const std::string& file) const;
     bool isFileExist(const std::string& file) const { return !fullPathFor(file).empty(); }
     // The whole file, or empty when it is missing or unreadable.
