@@ -67,8 +67,14 @@ private:
 };
 
 // The SDL_mixer backend, or the silent one when `silent` is set or no sound device opens (one log
-// line then, and the game plays on).
+// line then, and the game plays on). Where no device could open at all (see below), SDL's audio
+// is not even started.
 std::unique_ptr<AudioEngine> createAudioEngine(bool silent);
+
+// True when SDL could only fail to open a sound device, known cheaply: on Linux, no driver named
+// in SDL_AUDIODRIVER, no sound card (/dev/snd), no ~/.asoundrc and no PulseAudio or PipeWire
+// server (named in the environment or at its usual socket). False elsewhere.
+bool soundOutputImpossible();
 
 // The process-wide engine. Until one is installed it is a silent engine.
 AudioEngine& audio();

@@ -2,6 +2,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -520,6 +521,67 @@ TEST_F(AudioTest, NoSoundDeviceFallsBackToSilenceWithOneLogLine) {
     engine->playMusic(kTone, true);
     EXPECT_TRUE(engine->isMusicPlaying());
     EXPECT_EQ(logLines.size(), 1u);
+}
+
+// Where nothing could play, SDL's audio is not started at all: its failing open costs the first
+// frame a wait. Anything that might play (a named driver, a card, a user's ALSA setup, a sound
+// server) is still tried.
+TEST_F(AudioTest, NoCardAndNoServerIsKnownWithoutOpeningADevice) {
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/snd", ec) || std::filesystem::exists("/run/pulse/native") ||
+        std::filesystem::exists("/var/run/pulse/native")) {
+        GTEST_SKIP() << "this machine has a sound card or a system sound server";
+    }
+    const auto root =
+        std::filesystem::temp_directory_path() / ("bramble-sound-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root, ec);
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "run");
+    const std::string home = (root / "home").string();
+    const std::string run = (root / "run").string();
+    ScopedEnv driver("SDL_AUDIODRIVER", "");
+    ScopedEnv homeEnv("HOME", home.c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.c_str());
+    ScopedEnv pulse("PULSE_SERVER", "");
+    ScopedEnv pipewire("PIPEWIRE_REMOTE", "");
+    EXPECT_TRUE(perch::soundOutputImpossible());
+    {
+        auto engine = perch::createAudioEngine(false);
+        EXPECT_NE(dynamic_cast<SilentAudio*>(engine.get()), nullptr);
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find("no sound device"), std::string::npos) << logLines[0];
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+    };
+    const auto touch = [](const std::filesystem::path& p) {
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p.string()) << "";
+    };
+    const Case cases[] = {
+        {"a driver asked for", [] { setenv("SDL_AUDIODRIVER", "dummy", 1); },
+         [] { setenv("SDL_AUDIODRIVER", "", 1); }},
+        {"a named PulseAudio server", [] { setenv("PULSE_SERVER", "tcp:speaker", 1); },
+         [] { setenv("PULSE_SERVER", "", 1); }},
+        {"a named PipeWire remote", [] { setenv("PIPEWIRE_REMOTE", "pipewire-1", 1); },
+         [] { setenv("PIPEWIRE_REMOTE", "", 1); }},
+        {"a PulseAudio socket", [&] { touch(root / "run" / "pulse" / "native"); },
+         [&] { std::filesystem::remove_all(root / "run" / "pulse"); }},
+        {"a PipeWire socket", [&] { touch(root / "run" / "pipewire-0"); },
+         [&] { std::filesystem::remove(root / "run" / "pipewire-0"); }},
+        {"the user's ALSA setup", [&] { touch(root / "home" / ".asoundrc"); },
+         [&] { std::filesystem::remove(root / "home" / ".asoundrc"); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        EXPECT_FALSE(perch::soundOutputImpossible()) << c.what;
+        c.undo();
+        EXPECT_TRUE(perch::soundOutputImpossible()) << "after " << c.what;
+    }
+    std::filesystem::remove_all(root, ec);
 }
 
 TEST_F(AudioTest, FactoryChoosesTheBackend) {
