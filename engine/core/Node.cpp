@@ -78,7 +78,7 @@ void Node::insertChild(const std::shared_ptr<Node>& child) {
                                     return a->localZ_ < b->localZ_;
                                 });
     children_.insert(pos, child);
-    ++treeVersion_;
+    noteTreeChange(*child);
     if (running_) {
         child->onEnter();
     }
@@ -98,7 +98,7 @@ void Node::sortChild(Node* child) {
                                     return a->localZ_ < b->localZ_;
                                 });
     children_.insert(pos, keep);
-    ++treeVersion_;
+    noteTreeChange(*keep);
 }
 
 void Node::setLocalZOrder(int z) {
@@ -138,7 +138,7 @@ void Node::removeChild(Node* child, bool cleanup) {
         children_.erase(it);
     }
     keep->parent_ = nullptr;
-    ++treeVersion_;
+    noteTreeChange(*keep);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -151,7 +151,9 @@ void Node::removeAllChildren(bool cleanup) {
     std::shared_ptr<Object> keepSelf = weak_from_this().lock();
     auto old = std::move(children_);
     children_.clear();
-    ++treeVersion_;
+    for (auto& c : old) {
+        noteTreeChange(*c);
+    }
     for (auto& c : old) {
         if (c->running_) {
             c->onExit();
@@ -205,6 +207,7 @@ Scene* Node::getScene() {
 
 void Node::setPosition(const Vec2& p) {
     position_ = p;
+    localDirty_ = true;
 }
 
 void Node::setContentSize(const Size& s) {
@@ -212,10 +215,14 @@ void Node::setContentSize(const Size& s) {
         return;
     }
     contentSize_ = s;
+    localDirty_ = true;
     onContentSizeChanged();
 }
 
 Affine Node::nodeToParentTransform() const {
+    if (!localDirty_) {
+        return local_;
+    }
     // Screen y points up, so a clockwise turn is a negative mathematical angle.
     const float rad = -rotation_ * std::numbers::pi_v<float> / 180.0f;
     const float cs = std::cos(rad);
@@ -229,6 +236,8 @@ Affine Node::nodeToParentTransform() const {
     m.d = cs * scaleY_;
     m.tx = position_.x - (m.a * ax + m.c * ay);
     m.ty = position_.y - (m.b * ax + m.d * ay);
+    local_ = m;
+    localDirty_ = false;
     return m;
 }
 
@@ -286,7 +295,7 @@ Color3B Node::getDisplayedColor() const {
 
 void Node::onEnter() {
     running_ = true;
-    ++treeVersion_;
+    noteTreeChange(*this);
     registerWithScheduler();
     auto snapshot = children_;
     for (auto& c : snapshot) {
@@ -304,7 +313,7 @@ void Node::onExit() {
         }
     }
     running_ = false;
-    ++treeVersion_;
+    noteTreeChange(*this);
 }
 
 void Node::cleanup() {

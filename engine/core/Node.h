@@ -77,19 +77,31 @@ public:
     void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
     void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
 
-    virtual void setAnchorPoint(const Vec2& a) { anchor_ = a; }
+    virtual void setAnchorPoint(const Vec2& a) {
+        anchor_ = a;
+        localDirty_ = true;
+    }
     const Vec2& getAnchorPoint() const { return anchor_; }
     virtual void setContentSize(const Size& s);
     const Size& getContentSize() const { return contentSize_; }
 
     void setScale(float s) { setScaleX(s), setScaleY(s); }
-    virtual void setScaleX(float s) { scaleX_ = s; }
-    virtual void setScaleY(float s) { scaleY_ = s; }
+    virtual void setScaleX(float s) {
+        scaleX_ = s;
+        localDirty_ = true;
+    }
+    virtual void setScaleY(float s) {
+        scaleY_ = s;
+        localDirty_ = true;
+    }
     float getScale() const { return scaleX_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     // Degrees, clockwise on screen.
-    virtual void setRotation(float degrees) { rotation_ = degrees; }
+    virtual void setRotation(float degrees) {
+        rotation_ = degrees;
+        localDirty_ = true;
+    }
     float getRotation() const { return rotation_; }
 
     // Parent space from node space: anchor, scale, rotation and position.
@@ -105,7 +117,7 @@ public:
     virtual void setVisible(bool v) {
         if (visible_ != v) {
             visible_ = v;
-            ++treeVersion_;
+            noteTreeChange(*this);
         }
     }
     bool isVisible() const { return visible_; }
@@ -169,10 +181,13 @@ public:
 
     Scene* getScene();
 
-    // Changes whenever any node anywhere is added, removed, reordered, shown, hidden, enters or
-    // leaves the running scene: what is derived from the drawing order (the order touches are
-    // offered in) stays valid while it stands still.
+    // Changes whenever a node that has children or listeners is added, removed, reordered, shown,
+    // hidden, enters or leaves the running scene: the order touches are offered in (derived from
+    // the drawing order) stays valid while it stands still.
     static uint64_t treeVersion() { return treeVersion_; }
+    // For the event dispatcher: this node has (had) a listener, so where it stands matters.
+    void markListened() { listened_ = true; }
+    bool wasListened() const { return listened_; }
 
 protected:
     // For subclasses that mirror size changes (panels, labels).
@@ -216,6 +231,10 @@ private:
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
     float rotation_ = 0.0f;
+    // nodeToParentTransform, kept until one of the values above changes: every frame draws
+    // every node, and most stand still.
+    mutable Affine local_;
+    mutable bool localDirty_ = true;
     bool visible_ = true;
     uint8_t opacity_ = 255;
     Color3B color_;
@@ -227,7 +246,16 @@ private:
     int steppingActions_ = 0;
     int steppingTimers_ = 0;
 
+    // A leaf that never had a listener cannot change the order in which listeners are offered
+    // touches, wherever it comes or goes: effects come and go on every move.
+    static void noteTreeChange(const Node& n) {
+        if (n.listened_ || !n.children_.empty()) {
+            ++treeVersion_;
+        }
+    }
+
     static inline uint64_t treeVersion_ = 0;
+    bool listened_ = false;
 
     friend class Scheduler;
 };

@@ -22,43 +22,6 @@ std::weak_ptr<Node> ownerOf(Node* node) {
     return std::static_pointer_cast<Node>(node->weak_from_this().lock());
 }
 
-// Where a node is drawn in the scene, as a key that sorts like the drawing order: from the scene
-// down, each node's slot among its parent's turns (the children below zero, the parent itself,
-// the rest), and last the node's own turn among its children. False when the node is not drawn
-// (hidden itself or through an ancestor, or not under this scene).
-bool drawOrderKey(const Node& node, const Scene& scene, std::vector<uint32_t>& key) {
-    key.clear();
-    uint32_t own = 0;
-    for (const auto& c : node.getChildren()) {
-        if (c->getLocalZOrder() >= 0) {
-            break;
-        }
-        ++own;
-    }
-    key.push_back(own);
-    const Node* n = &node;
-    while (n != &scene) {
-        const Node* parent = n->getParent();
-        if (!n->isVisible() || parent == nullptr) {
-            return false;
-        }
-        const auto& siblings = parent->getChildren();
-        auto at = std::find_if(siblings.begin(), siblings.end(),
-                               [n](const std::shared_ptr<Node>& c) { return c.get() == n; });
-        if (at == siblings.end()) {
-            return false;
-        }
-        const auto index = static_cast<uint32_t>(at - siblings.begin());
-        key.push_back(n->getLocalZOrder() < 0 ? index : index + 1);
-        n = parent;
-    }
-    if (!scene.isVisible()) {
-        return false;
-    }
-    std::reverse(key.begin(), key.end());
-    return true;
-}
-
 }  // namespace
 
 void EventDispatcher::addListener(const std::shared_ptr<TouchListener>& l, Node* node) {
@@ -69,6 +32,7 @@ void EventDispatcher::addListener(const std::shared_ptr<TouchListener>& l, Node*
     }
     touchListeners_.push_back(
         std::make_shared<Entry<TouchListener>>(Entry<TouchListener>{l, owner, node, false}));
+    node->markListened();
     ++listenersVersion_;
 }
 
@@ -80,6 +44,7 @@ void EventDispatcher::addListener(const std::shared_ptr<KeyListener>& l, Node* n
     }
     keyListeners_.push_back(
         std::make_shared<Entry<KeyListener>>(Entry<KeyListener>{l, owner, node, false}));
+    node->markListened();
     ++listenersVersion_;
 }
 
@@ -170,33 +135,59 @@ EventDispatcher::EntryList<L> EventDispatcher::ordered(const EntryList<L>& entri
     if (scene == nullptr || entries.empty()) {
         return cache.list;
     }
-    // Only the listeners' own nodes are placed, each by its path from the scene: cheaper than
-    // ranking the whole tree, which a busy board makes large.
-    struct Placed {
-        std::vector<uint32_t> key;
-        std::shared_ptr<Entry<L>> entry;
+    // The live entries by node, oldest first within a node.
+    struct Live {
+        const Node* node;
+        size_t index;  // in `entries`, to keep the oldest first within a node
+        const std::shared_ptr<Entry<L>>* entry;
     };
-    std::vector<Placed> placed;
-    placed.reserve(entries.size());
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const auto& e = *it;
-        auto node = e->node.lock();
-        if (e->removed || !node || !node->isRunning()) {
+    std::vector<Live> byNode;
+    byNode.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (e->removed || e->node.expired() || !e->raw->isRunning()) {
             continue;
         }
-        Placed p;
-        if (drawOrderKey(*node, *scene, p.key)) {
-            p.entry = e;
-            placed.push_back(std::move(p));
-        }
+        byNode.push_back({e->raw, i, &e});
     }
-    // Topmost first; among listeners of one node, the latest added first (entries were taken
-    // newest first and the sort is stable).
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed& a, const Placed& b) { return a.key > b.key; });
-    cache.list.reserve(placed.size());
-    for (auto& p : placed) {
-        cache.list.push_back(std::move(p.entry));
+    std::sort(byNode.begin(), byNode.end(), [](const Live& a, const Live& b) {
+        return a.node != b.node ? a.node < b.node : a.index < b.index;
+    });
+    // One walk of the tree in drawing order, looking up only nodes that ever had a listener:
+    // cheaper than ranking every node or placing each listener by its path.
+    std::vector<const std::shared_ptr<Entry<L>>*> drawn;
+    drawn.reserve(byNode.size());
+    const auto take = [&](const Node& n) {
+        auto it = std::lower_bound(byNode.begin(), byNode.end(), &n,
+                                   [](const Live& a, const Node* b) { return a.node < b; });
+        for (; it != byNode.end() && it->node == &n; ++it) {
+            drawn.push_back(it->entry);
+        }
+    };
+    const auto walk = [&](const auto& self, const Node& n) -> void {
+        if (!n.isVisible()) {
+            return;
+        }
+        const auto& children = n.getChildren();
+        size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+            self(self, *children[i]);
+        }
+        if (n.wasListened()) {
+            take(n);
+        }
+        for (; i < children.size(); ++i) {
+            self(self, *children[i]);
+        }
+    };
+    if (!byNode.empty()) {
+        walk(walk, *scene);
+    }
+    // Topmost first; among listeners of one node, the latest added first.
+    std::reverse(drawn.begin(), drawn.end());
+    cache.list.reserve(drawn.size());
+    for (const auto* e : drawn) {
+        cache.list.push_back(*e);
     }
     return cache.list;
 }

@@ -154,6 +154,27 @@ TEST_F(Events, TheOrderFollowsEveryTreeChangeBetweenTouches) {
              (void)a;
          },
          {"inner:began", "b:began", "a:began"}},
+        // A node without listeners or children changes no order, wherever it comes or goes.
+        {"plain leaves come and go",
+         [](Node& a, Node& b, Node& inner) {
+             auto leaf = Node::create();
+             inner.addChild(leaf, -3);
+             auto other = Node::create();
+             b.addChild(other);
+             other->removeFromParent();
+             leaf->setVisible(false);
+             (void)a;
+         },
+         {"b:began", "inner:began", "a:began"}},
+        // Its first listener puts it in its place in the drawing order.
+        {"a leaf starts listening",
+         [this](Node& a, Node&, Node&) {
+             auto leaf = Node::create();
+             leaf->setName("leaf");
+             a.addChild(leaf, 2);
+             listen(*leaf, "leaf", true, false);
+         },
+         {"b:began", "leaf:began", "inner:began", "a:began"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

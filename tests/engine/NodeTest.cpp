@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -179,6 +180,51 @@ TEST_F(Nodes, BoundingBoxInParentSpace) {
     EXPECT_NEAR(box.minY(), 60, 1e-3);
     EXPECT_NEAR(box.size.width, 40, 1e-3);
     EXPECT_NEAR(box.size.height, 80, 1e-3);
+}
+
+// The transform is remembered between frames: every setter must make it follow, however many
+// times it was asked for in between.
+TEST_F(Nodes, TheTransformFollowsEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(Node&)> change;
+    };
+    const Case cases[] = {
+        {"position", [](Node& n) { n.setPosition(7, -3); }},
+        {"anchor", [](Node& n) { n.setAnchorPoint({0.25f, 1}); }},
+        {"size under an anchor", [](Node& n) { n.setContentSize({64, 8}); }},
+        {"scale x", [](Node& n) { n.setScaleX(3); }},
+        {"scale y", [](Node& n) { n.setScaleY(-1); }},
+        {"scale", [](Node& n) { n.setScale(0.5f); }},
+        {"rotation", [](Node& n) { n.setRotation(33); }},
+    };
+    const auto fresh = [] {
+        auto n = Node::create();
+        n->setContentSize({40, 20});
+        n->setAnchorPoint({0.5f, 0.5f});
+        n->setPosition(100, 100);
+        n->setRotation(10);
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto kept = fresh();
+        (void)kept->nodeToParentTransform();  // remembered now
+        c.change(*kept);
+        auto made = fresh();
+        c.change(*made);
+        const Affine a = kept->nodeToParentTransform();
+        const Affine b = made->nodeToParentTransform();
+        EXPECT_FLOAT_EQ(a.a, b.a);
+        EXPECT_FLOAT_EQ(a.b, b.b);
+        EXPECT_FLOAT_EQ(a.c, b.c);
+        EXPECT_FLOAT_EQ(a.d, b.d);
+        EXPECT_FLOAT_EQ(a.tx, b.tx);
+        EXPECT_FLOAT_EQ(a.ty, b.ty);
+        const Affine before = fresh()->nodeToParentTransform();
+        EXPECT_FALSE(a.a == before.a && a.b == before.b && a.c == before.c && a.d == before.d &&
+                     a.tx == before.tx && a.ty == before.ty);
+    }
 }
 
 class CapturingRenderer : public Renderer {
