@@ -20,25 +20,22 @@ std::atomic<uint64_t> nextRendererId{1};
 // True when the four corners form an axis-aligned rectangle with corners 0 and 2 opposite (and
 // so 1 and 3), as two triangles (0,1,2)(0,2,3) cover it; gives its extent.
 bool axisAlignedQuad(const SDL_Vertex* v, float& x0, float& y0, float& x1, float& y1) {
-    x0 = x1 = v[0].position.x;
-    y0 = y1 = v[0].position.y;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, v[i].position.x);
-        x1 = std::max(x1, v[i].position.x);
-        y0 = std::min(y0, v[i].position.y);
-        y1 = std::max(y1, v[i].position.y);
+    const SDL_FPoint& a = v[0].position;
+    const SDL_FPoint& b = v[1].position;
+    const SDL_FPoint& c = v[2].position;
+    const SDL_FPoint& d = v[3].position;
+    // Corner 1 shares x with corner 0 and y with corner 2, corner 3 the other way round, or
+    // the reverse; a turned quad fails at the first comparison.
+    const bool alongY = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;
+    const bool alongX = a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x;
+    if (!(alongY || alongX) || a.x == c.x || a.y == c.y) {
+        return false;
     }
-    for (int i = 0; i < 4; ++i) {
-        const float x = v[i].position.x;
-        const float y = v[i].position.y;
-        if ((x != x0 && x != x1) || (y != y0 && y != y1)) {
-            return false;
-        }
-    }
-    const auto opposite = [v](int a, int b) {
-        return v[a].position.x != v[b].position.x && v[a].position.y != v[b].position.y;
-    };
-    return opposite(0, 2) && opposite(1, 3);
+    x0 = std::min(a.x, c.x);
+    x1 = std::max(a.x, c.x);
+    y0 = std::min(a.y, c.y);
+    y1 = std::max(a.y, c.y);
+    return true;
 }
 
 // SDL's software renderer copies an axis-aligned quad as a rectangle whose position and size it
@@ -379,7 +376,11 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
             return;
         }
     }
-    if (skipCovered_ && inFrame_ && vertexCount == 4 && indexCount == 6 && clips_.empty()) {
+    if (skipCovered_ && inFrame_ && vertexCount == 4 && indexCount == 6 && clips_.empty() &&
+        blend != BlendMode::Additive &&
+        (blend == BlendMode::None ||
+         (vertices[0].color.a == 255 && vertices[1].color.a == 255 &&
+          vertices[2].color.a == 255 && vertices[3].color.a == 255))) {
         SDL_Vertex mapped[4];
         for (int i = 0; i < 4; ++i) {
             mapped[i].position.x = vertices[i].position.x * sx_ + ox_;
