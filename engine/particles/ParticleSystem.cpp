@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_map>
 #include <numbers>
 #include <system_error>
 
@@ -48,8 +49,18 @@ std::shared_ptr<Texture> resolveTexture(const ParticleConfig& config, const std:
     if (!config.folder.empty()) {
         // Through the file lookup, which remembers what it found: effects are made on every
         // elimination.
-        const std::string beside =
-            (fs::path(config.folder) / config.textureFileName).lexically_normal().string();
+        // The joined path too, remembered by folder and name.
+        static std::unordered_map<std::string, std::string> joined;
+        const std::string key = config.folder + '\n' + config.textureFileName;
+        auto at = joined.find(key);
+        if (at == joined.end()) {
+            at = joined
+                     .emplace(key, (fs::path(config.folder) / config.textureFileName)
+                                       .lexically_normal()
+                                       .string())
+                     .first;
+        }
+        const std::string& beside = at->second;
         std::error_code ec;
         const bool found = fs::path(beside).is_absolute()
                                ? FileUtils::instance().isFileExist(beside)
