@@ -1,7 +1,12 @@
-// What our scene graph costs on top of SDL: 2,000 small (4 x 4) textured, rotated, translucent
-// sprites in a node tree, drawn through Stage::draw, against the very same quads handed to
-// SDL_RenderGeometry in one call. Software renderer, 640 x 960 target; both sides clear the
-// frame and wait for SDL to finish rasterising. Goal: ours / raw <= 1.25.
+// What our scene graph costs on top of SDL, on the software renderer at 640 x 960; both sides
+// clear the frame and wait for SDL to finish rasterising.
+//
+// Rotated: 2,000 small (4 x 4) textured, rotated, translucent sprites in a node tree, drawn
+// through Stage::draw, against the very same quads handed to SDL_RenderGeometry in one call.
+// Goal: ours / raw <= 1.05.
+//
+// Unrotated: 2,000 unturned translucent sprites (the same image at twice its size, on whole
+// pixels), against one SDL_RenderCopy per sprite with its alpha. Goal: ours / raw <= 1.1.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -61,12 +66,20 @@ public:
     float sink = 0;
 };
 
+struct Copy {
+    SDL_Rect dst;
+    uint8_t alpha;
+};
+
 struct World {
     std::unique_ptr<perch::Window> window;
     std::shared_ptr<perch::Scene> scene;
+    std::shared_ptr<perch::Node> rotated;
+    std::shared_ptr<perch::Node> unrotated;
     std::shared_ptr<perch::Texture> texture;
     SDL_Texture* rawTexture = nullptr;
-    Recorder quads;
+    Recorder quads;         // the rotated sprites
+    std::vector<Copy> copies;  // the unrotated ones, as SDL_RenderCopy rectangles
 };
 
 World& world() {
@@ -104,6 +117,10 @@ World& world() {
             seed = seed * 1664525u + 1013904223u;
             return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
         };
+        made->rotated = perch::Node::create();
+        made->unrotated = perch::Node::create();
+        made->scene->addChild(made->rotated);
+        made->scene->addChild(made->unrotated);
         for (int g = 0; g < kGroups; ++g) {
             auto group = perch::Node::create();
             group->setPosition(static_cast<float>(20 + (g % 4) * 150),
@@ -116,9 +133,22 @@ World& world() {
                 s->setOpacity(static_cast<uint8_t>(120 + next(100)));
                 group->addChild(s);
             }
-            made->scene->addChild(group);
+            made->rotated->addChild(group);
         }
-        made->scene->visit(made->quads, perch::DrawState{});
+        made->rotated->visit(made->quads, perch::DrawState{});
+
+        for (int i = 0; i < kSprites; ++i) {
+            auto s = perch::Sprite::createWithTexture(made->texture);
+            s->setAnchorPoint({0, 0});
+            s->setScale(2);
+            const int x = next(kWidth - 8);
+            const int y = next(kHeight - 8);
+            const auto alpha = static_cast<uint8_t>(120 + next(100));
+            s->setPosition(static_cast<float>(x), static_cast<float>(y));
+            s->setOpacity(alpha);
+            made->unrotated->addChild(s);
+            made->copies.push_back({{x, kHeight - y - 8, 8, 8}, alpha});
+        }
         return made;
     }();
     return *w;
@@ -139,11 +169,29 @@ void drawRaw(World& w) {
     SDL_RenderFlush(r);
 }
 
-bool ready(benchmark::State& state) {
+void drawRawCopies(World& w) {
+    SDL_Renderer* r = w.window->renderer().sdl();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const Copy& c : w.copies) {
+        SDL_SetTextureAlphaMod(w.rawTexture, c.alpha);
+        SDL_RenderCopy(r, w.rawTexture, nullptr, &c.dst);
+    }
+    SDL_RenderFlush(r);
+}
+
+// Which of the two sprite sets the scene shows.
+void show(World& w, bool rotated) {
+    w.rotated->setVisible(rotated);
+    w.unrotated->setVisible(!rotated);
+}
+
+bool ready(benchmark::State& state, bool rotated = true) {
     if (!world().window || world().quads.vertices.size() != 4u * kSprites) {
         state.SkipWithError("no headless renderer");
         return false;
     }
+    show(world(), rotated);
     return true;
 }
 
@@ -201,6 +249,59 @@ void BM_OursOverRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_OursOverRaw)->Unit(benchmark::kMicrosecond);
 
+void BM_UnrotatedSceneGraph(benchmark::State& state) {
+    if (!ready(state, false)) {
+        return;
+    }
+    World& w = world();
+    for (auto _ : state) {
+        drawOurs(w);
+    }
+    state.counters["geometry_calls"] =
+        static_cast<double>(w.window->renderer().lastFrameStats().geometryCalls);
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_UnrotatedSceneGraph)->Unit(benchmark::kMicrosecond);
+
+void BM_UnrotatedRenderCopy(benchmark::State& state) {
+    if (!ready(state, false)) {
+        return;
+    }
+    World& w = world();
+    for (auto _ : state) {
+        drawRawCopies(w);
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_UnrotatedRenderCopy)->Unit(benchmark::kMicrosecond);
+
+// Both in turn in one loop, as above.
+void BM_UnrotatedOursOverRenderCopy(benchmark::State& state) {
+    if (!ready(state, false)) {
+        return;
+    }
+    World& w = world();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{};
+    Clock::duration raw{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        drawOurs(w);
+        const auto t1 = Clock::now();
+        drawRawCopies(w);
+        const auto t2 = Clock::now();
+        ours += t1 - t0;
+        raw += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / n;
+    const double rawUs = std::chrono::duration<double, std::micro>(raw).count() / n;
+    state.counters["ours_us"] = oursUs;
+    state.counters["raw_us"] = rawUs;
+    state.counters["ratio"] = oursUs / rawUs;
+}
+BENCHMARK(BM_UnrotatedOursOverRenderCopy)->Unit(benchmark::kMicrosecond);
+
 // The tree walk alone (transforms, cascades, quads), with no drawing at all.
 void BM_TreeWalkOnly(benchmark::State& state) {
     if (!ready(state)) {
@@ -209,7 +310,7 @@ void BM_TreeWalkOnly(benchmark::State& state) {
     World& w = world();
     NullRenderer null;
     for (auto _ : state) {
-        w.scene->visit(null, perch::DrawState{});
+        w.rotated->visit(null, perch::DrawState{});
         benchmark::DoNotOptimize(null.sink);
     }
     state.counters["ns_per_sprite"] = benchmark::Counter(
