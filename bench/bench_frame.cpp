@@ -72,8 +72,8 @@ public:
 
     void beginFrame() override {}
     void endFrame() override {}
-    void drawTriangles(const perch::Texture* texture, const perch::Vertex* v, int n,
-                       const int* idx, int ni, perch::BlendMode blend) override {
+    void drawTriangles(const perch::Texture* texture, const perch::Vertex* v, int n, const int* idx,
+                       int ni, perch::BlendMode blend) override {
         if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) {
             return;  // the renderer drops draws under an empty clip
         }
@@ -105,10 +105,14 @@ public:
         const auto clampTo = [](float v, int lo, int hi) {
             return std::clamp(v, static_cast<float>(lo), static_cast<float>(hi));
         };
-        const int x0 = static_cast<int>(std::lround(clampTo(r.minX() * sx + ox, below.x, below.x + below.w)));
-        const int x1 = static_cast<int>(std::lround(clampTo(r.maxX() * sx + ox, below.x, below.x + below.w)));
-        const int y0 = static_cast<int>(std::lround(clampTo(oy - r.maxY() * sx, below.y, below.y + below.h)));
-        const int y1 = static_cast<int>(std::lround(clampTo(oy - r.minY() * sx, below.y, below.y + below.h)));
+        const int x0 =
+            static_cast<int>(std::lround(clampTo(r.minX() * sx + ox, below.x, below.x + below.w)));
+        const int x1 =
+            static_cast<int>(std::lround(clampTo(r.maxX() * sx + ox, below.x, below.x + below.w)));
+        const int y0 =
+            static_cast<int>(std::lround(clampTo(oy - r.maxY() * sx, below.y, below.y + below.h)));
+        const int y1 =
+            static_cast<int>(std::lround(clampTo(oy - r.minY() * sx, below.y, below.y + below.h)));
         clips_.push_back({x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
         emitClip();
     }
@@ -403,8 +407,8 @@ int main(int argc, char** argv) {
                 std::string(nameOf(screen)) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
             benchmark::RegisterBenchmark(("Frame/" + tail).c_str(), Frame, screen, s.w, s.h)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("OursOverRaw/" + tail).c_str(), OursOverRaw, screen,
-                                         s.w, s.h)
+            benchmark::RegisterBenchmark(("OursOverRaw/" + tail).c_str(), OursOverRaw, screen, s.w,
+                                         s.h)
                 ->Unit(benchmark::kMillisecond);
         }
     }

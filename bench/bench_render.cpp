@@ -78,7 +78,7 @@ struct World {
     std::shared_ptr<perch::Node> unrotated;
     std::shared_ptr<perch::Texture> texture;
     SDL_Texture* rawTexture = nullptr;
-    Recorder quads;         // the rotated sprites
+    Recorder quads;            // the rotated sprites
     std::vector<Copy> copies;  // the unrotated ones, as SDL_RenderCopy rectangles
 };
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unordered_map>
 #include <numbers>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/core/Random.h"
 #include "engine/platform/FileUtils.h"

@@ -378,9 +378,8 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     }
     if (skipCovered_ && inFrame_ && vertexCount == 4 && indexCount == 6 && clips_.empty() &&
         blend != BlendMode::Additive &&
-        (blend == BlendMode::None ||
-         (vertices[0].color.a == 255 && vertices[1].color.a == 255 &&
-          vertices[2].color.a == 255 && vertices[3].color.a == 255))) {
+        (blend == BlendMode::None || (vertices[0].color.a == 255 && vertices[1].color.a == 255 &&
+                                      vertices[2].color.a == 255 && vertices[3].color.a == 255))) {
         SDL_Vertex mapped[4];
         for (int i = 0; i < 4; ++i) {
             mapped[i].position.x = vertices[i].position.x * sx_ + ox_;

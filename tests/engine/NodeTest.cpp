@@ -191,8 +191,14 @@ TEST_F(Nodes, TheTransformFollowsEveryChange) {
     };
     const Case cases[] = {
         {"position", [](Node& n) { n.setPosition(7, -3); }},
-        {"anchor", [](Node& n) { n.setAnchorPoint({0.25f, 1}); }},
-        {"size under an anchor", [](Node& n) { n.setContentSize({64, 8}); }},
+        {"anchor",
+         [](Node& n) {
+             n.setAnchorPoint({0.25f, 1});
+         }},
+        {"size under an anchor",
+         [](Node& n) {
+             n.setContentSize({64, 8});
+         }},
         {"scale x", [](Node& n) { n.setScaleX(3); }},
         {"scale y", [](Node& n) { n.setScaleY(-1); }},
         {"scale", [](Node& n) { n.setScale(0.5f); }},
