@@ -7,6 +7,8 @@
 #include "config/ItemList.h"
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
+#include "dialogs/BuySuccessForm.h"
+#include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
@@ -419,16 +421,13 @@ std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> /*onClose
     return nullptr;
 }
 
-std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback /*callback*/) {
-    perch::log("nav menu: the unlock dialog is not available yet (item %d)", itemId);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback callback) {
+    return UnlockItemForm::createUnlockDialog(itemId, std::move(callback));
 }
 
-std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float /*scale*/,
-                                                 PopupCallback /*callback*/, int count) {
-    perch::log("nav menu: the confirmation popup is not available yet (%s x%d)", icon.c_str(),
-               count);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float scale,
+                                                 PopupCallback callback, int count) {
+    return BuySuccessForm::create(icon, scale, std::move(callback), count);
 }
 
 // --- buttons -------------------------------------------------------------------------------

@@ -133,6 +133,16 @@ const std::vector<ShippedLayout>& shippedLayouts() {
           {"Txt_Yes", Kind::Text},
           {"Txt_No", Kind::Text},
           {"Txt_Ok", Kind::Text}}},
+        {"ui/UI_UnlockDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Panel_Content", Kind::Panel, "Panel_Center"},
+          {"Txt_Yes", Kind::Text, "Panel_Center"},
+          {"Txt_No", Kind::Text, "Panel_Center"},
+          {"Btn_Yes", Kind::Button},
+          {"Btn_No", Kind::Button},
+          {"Txt_Number", Kind::Text}}},
+        {"ui/UI_SuccessDialog.csb", {{"Panel_Game", Kind::Panel}, {"Panel_Center", Kind::Panel}}},
         {"ui/UI_NavMenu.csb",
          {{"Panel_Content", Kind::Panel},
           {"Panel_Diamond", Kind::Panel, "Panel_Content"},
@@ -332,6 +342,7 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_GameOverDialog.csb", "Panel_Restart", false},
         {"ui/UI_GameOverDialog.csb", "Panel_MainMenu", false},
         {"ui/UI_TipDialog.csb", "Panel_Content", false},
+        {"ui/UI_UnlockDialog.csb", "Panel_Content", false},
         {"ui/UI_NavMenu.csb", "Panel_Diamond", false},
         {"ui/UI_NavMenu.csb", "Panel_Set", false},
         {"ui/UI_NavMenu.csb", "Panel_Pause", false},
@@ -369,6 +380,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         // Sized to the window and moved to its centre.
         {"ui/UI_GameOverDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_TipDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_UnlockDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SuccessDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_Play.csb", "Panel_Tile", {0.5f, 0.5f}},
         // Pinned to the top right corner and the bottom centre.
         {"ui/UI_Play.csb", "Panel_Score", {1, 1}},
@@ -393,7 +406,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
     EXPECT_EQ(find(tip.get(), "Btn_No")->getTag(), 0);
     EXPECT_EQ(find(tip.get(), "Btn_Yes")->getTag(), 1);
     EXPECT_EQ(find(tip.get(), "Btn_Ok")->getTag(), 2);
-    for (const char* layout : {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb"}) {
+    for (const char* layout :
+         {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb", "ui/UI_UnlockDialog.csb"}) {
         auto root = LayoutReader::load(layout);
         auto* game = find(root.get(), "Panel_Game");
         ASSERT_NE(game, nullptr) << layout;
