@@ -6,6 +6,7 @@
 #include "config/ItemList.h"
 #include "config/MessageList.h"
 #include "engine/platform/Log.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
@@ -102,6 +103,11 @@ void UnlockItemForm::refresh(perch::Object* /*sender*/) {
     char price[16];
     std::snprintf(price, sizeof price, "%d", item->getFNumber());
     setText(tools().getWidget(rootWidget.get(), "Txt_Number"), price);
+    // The card covers the shop's own picture of the bird, so it shows which bird is for sale.
+    if (auto* icon =
+            dynamic_cast<perch::ImageView*>(tools().getWidget(rootWidget.get(), "Img_Icon"))) {
+        icon->loadTexture(item->getFIcon());
+    }
 }
 
 void UnlockItemForm::onClickedYesCallBack(perch::Widget* /*sender*/) {
@@ -152,6 +158,8 @@ void UnlockItemForm::buy() {
     save->setIntSave(SAVE_ID_INT_DIAMOND, balance - price);
     Permission::getInstance()->unlockDecoItemPermission(itemID);
     if (menu != nullptr) {
+        // The counter shows what is left at once, not at the next redraw.
+        menu->refresh(nullptr);
         menu->showBuySuccess(item->getFIcon(), 1.0f, {}, 0);
     } else {
         perch::log("unlock dialog: bird %d unlocked outside a navigation menu", itemID);

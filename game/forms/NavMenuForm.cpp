@@ -8,6 +8,7 @@
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
 #include "dialogs/BuySuccessForm.h"
+#include "dialogs/ShopForm.h"
 #include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Stage.h"
@@ -399,7 +400,10 @@ void NavMenuForm::showExitDialog(perch::Object* /*sender*/) {
 // --- the dialogs of later screens ----------------------------------------------------------
 
 std::shared_ptr<Form> NavMenuForm::newMainDialog(WINDOW_ID id) {
-    if (id == WINDOW_ID_SHOP || id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
+    if (id == WINDOW_ID_SHOP) {
+        return ShopForm::create();
+    }
+    if (id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
         perch::log("nav menu: dialog %d is not available yet", static_cast<int>(id));
     }
     return nullptr;

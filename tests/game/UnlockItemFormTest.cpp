@@ -130,6 +130,7 @@ TEST_F(UnlockItemFormTest, YesPaysWhenTheDiamondsCoverThePrice) {
         EXPECT_EQ(Permission::getInstance()->getDecoItemPermission(kBird) == 0, c.bought);
         if (c.bought) {
             EXPECT_EQ(balance(), c.balance);
+            EXPECT_EQ(menu->getDiamondText(), c.balance < 1 ? "0" : std::to_string(c.balance));
             EXPECT_EQ(alert(), nullptr);
             BuySuccessForm* popup = confirmation();
             ASSERT_NE(popup, nullptr);
