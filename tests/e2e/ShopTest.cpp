@@ -33,12 +33,12 @@ TEST(Shop, BuyConfirmAndPlayThroughTheConsole) {
     auto r = run(data,
                  "wait 2.1\n"
                  "save SAVE_ID_INT_DIAMOND 80\n"
-                 "tap Panel_Shop\nwait 0.3\nstate\n"        // 0: the shop
-                 "tap item:8\nstate\n"                      // 1: the last bird, dragged into view
+                 "tap Panel_Shop\nwait 0.3\nstate\n"  // 0: the shop
+                 "tap item:8\nstate\n"                // 1: the last bird, dragged into view
                  "tap item:7\ntap Btn_Buy\nwait 0.3\nstate\n"  // 2: the unlock dialog
-                 "tap Btn_Yes\nwait 0.35\nstate\n"          // 3: bought, celebrated
-                 "tap 320 480\nwait 0.3\nstate\n"           // 4: the celebration tapped away
-                 "tap Btn_Play\nwait 0.25\nstate\n");       // 5: the game with Kiwi
+                 "tap Btn_Yes\nwait 0.35\nstate\n"             // 3: bought, celebrated
+                 "tap 320 480\nwait 0.3\nstate\n"              // 4: the celebration tapped away
+                 "tap Btn_Play\nwait 0.25\nstate\n");          // 5: the game with Kiwi
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto s = e2e::stateLines(r.out);
     ASSERT_EQ(s.size(), 6u) << r.out;

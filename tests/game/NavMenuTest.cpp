@@ -623,7 +623,7 @@ TEST_F(NavMenuTest, DialogsOfLaterScreensLogOneLineEach) {
     scene->addChild(real, 2);
     real->showHomeMenu();
     logs.clear();
-    real->showDialog(WINDOW_ID_SHOP);
+    real->showDialog(WINDOW_ID_SETTING);
     real->showLoginRewardForm();
     real->showHelpDialog(nullptr);
     EXPECT_EQ(logs.size(), 3u);

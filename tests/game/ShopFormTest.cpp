@@ -21,6 +21,7 @@
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "play/PlayForm.h"
+#include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
 
 using nav_test::NavFixture;
@@ -54,6 +55,12 @@ protected:
         // No first-visit help over the home screen.
         save().setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false);
         save().setIntSave(SAVE_ID_INT_DIAMOND, 0);
+    }
+    void TearDown() override {
+        // A screen shape tried here is not left to the tests that follow.
+        stage().setFrameSize({640, 960});
+        stage().setDesignResolution({640, 960});
+        NavFixture::TearDown();
     }
 
     static DecoItem& item(int id) { return *ItemList::getInstance()->getDecoItemById(id); }
@@ -308,22 +315,33 @@ TEST_F(ShopFormTest, RefreshNotificationRedrawsTheOpenShop) {
 }
 
 TEST_F(ShopFormTest, PlayStoresTheBirdAndStartsAGameWithItsFigure) {
-    ShopForm& shop = openShop();
-    select(shop, kOwned);
-    perch::Scene* home = stage().getRunningScene();
-    press(shop, "Btn_Play");
-    EXPECT_EQ(chosen(), kOwned) << "stored at once";
-    advance(0.15);
-    EXPECT_EQ(stage().getRunningScene(), home);
-    advance(0.05);
-    ASSERT_NE(stage().getRunningScene(), home);
-    EXPECT_EQ(stage().getRunningScene()->getName(), "game");
-    auto* play = form<PlayForm>(WINDOW_ID_PLAY);
-    ASSERT_NE(play, nullptr);
-    auto* body = dynamic_cast<perch::ImageView*>(widget(play->getRootWidget(), "Img_Role"));
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->getTexturePath(), item(kOwned).getFGameBody());
-    EXPECT_EQ(chosen(), kOwned);
+    struct Case {
+        const char* name;
+        int chosenBefore;
+        int id;
+    };
+    for (const Case& c :
+         {Case{"a free bird", kOwned, kFree}, Case{"an owned bird", kFree, kOwned}}) {
+        SCOPED_TRACE(c.name);
+        save().setIntSave(SAVE_ID_INT_FIGHT_BIRD, c.chosenBefore);
+        ShopForm& shop = openShop();
+        select(shop, c.id);
+        ASSERT_EQ(offer(shop), kPlay);
+        perch::Scene* home = stage().getRunningScene();
+        press(shop, "Btn_Play");
+        EXPECT_EQ(chosen(), c.id) << "stored at once";
+        advance(0.15);
+        EXPECT_EQ(stage().getRunningScene(), home);
+        advance(0.05);
+        ASSERT_NE(stage().getRunningScene(), home);
+        EXPECT_EQ(stage().getRunningScene()->getName(), "game");
+        auto* play = form<PlayForm>(WINDOW_ID_PLAY);
+        ASSERT_NE(play, nullptr);
+        auto* body = dynamic_cast<perch::ImageView*>(widget(play->getRootWidget(), "Img_Role"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->getTexturePath(), item(c.id).getFGameBody());
+        EXPECT_EQ(chosen(), c.id);
+    }
 }
 
 // A video-tied bird bought with diamonds is the player's: it plays, and stays the choice
@@ -372,6 +390,52 @@ TEST_F(ShopFormTest, TheMenusBackButtonClosesTheShop) {
     advance(0.1);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(centre.observerCount(ENotify_Refresh), observers - 1) << "the shop's is gone";
+}
+
+}  // namespace
+
+namespace {
+
+// Rectangles in design points; `inside` allows a point of rounding.
+bool inside(const perch::Rect& inner, const perch::Rect& outer) {
+    return inner.minX() >= outer.minX() - 1 && inner.maxX() <= outer.maxX() + 1 &&
+           inner.minY() >= outer.minY() - 1 && inner.maxY() <= outer.maxY() + 1;
+}
+bool overlap(const perch::Rect& a, const perch::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+TEST_F(ShopFormTest, FitsEveryShapeOfScreenUnderTheMenusTopRow) {
+    const std::pair<int, int> shapes[] = {{640, 960}, {480, 960}, {768, 1024}};
+    for (auto [w, h] : shapes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const perch::Size design = testing_support::useScreenSize(w, h);
+        ShopForm& shop = openShop();
+        select(shop, kBought);
+        const perch::Rect screen(0, 0, design.width, design.height);
+        const perch::Rect list = testing_support::worldRect(*shop.getItemListView());
+        std::vector<std::pair<const char*, perch::Rect>> parts = {{"list", list}};
+        for (const char* name : {"Img_DetailBg", "Btn_Buy", "Img_Pricebg", "Txt_Name"}) {
+            parts.emplace_back(name, testing_support::worldRect(*shop.getDetailWidget(name)));
+        }
+        parts.emplace_back("title",
+                           testing_support::worldRect(*widget(shop.getRootWidget(), "Img_Title")));
+        for (const auto& [name, r] : parts) {
+            EXPECT_TRUE(inside(r, screen)) << name;
+            for (const char* top : {"Panel_Diamond", "Panel_Back"}) {
+                EXPECT_FALSE(
+                    overlap(r, testing_support::worldRect(*widget(menu->getContentPanel(), top))))
+                    << name << " under " << top;
+            }
+        }
+        // Every row lies across the list's height, and the first ones are in view.
+        for (int id : shop.getRowIds()) {
+            const perch::Rect row = testing_support::worldRect(*shop.getRow(id));
+            EXPECT_GE(row.minY(), list.minY() - 1) << id;
+            EXPECT_LE(row.maxY(), list.maxY() + 1) << id;
+        }
+        EXPECT_TRUE(inside(testing_support::worldRect(*shop.getRow(kFree)), list));
+    }
 }
 
 }  // namespace
