@@ -16,7 +16,6 @@
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
-#include "save/SaveManage.h"
 
 namespace {
 
