@@ -81,14 +81,14 @@ EFFECTS = {
     # the touch trail of the gesture component: a warm glow that follows the fingertip, with sparks
     # shed around it (particles move with the effect node, so the glow stays on the finger)
     "TouchEffect": dict(
-        folder="animation", configName="touch_trail", emissionRate=70.0, duration=-1.0,
-        particleLifespan=0.4, particleLifespanVariance=0.12, angle=90.0, angleVariance=180.0,
-        speed=36.0, speedVariance=20.0, sourcePositionVariancex=5.0, sourcePositionVariancey=5.0,
-        startParticleSize=30.0, startParticleSizeVariance=8.0, finishParticleSize=6.0,
+        folder="animation", configName="touch_trail", emissionRate=80.0, duration=-1.0,
+        particleLifespan=0.45, particleLifespanVariance=0.12, angle=90.0, angleVariance=180.0,
+        speed=75.0, speedVariance=30.0, sourcePositionVariancex=4.0, sourcePositionVariancey=4.0,
+        startParticleSize=26.0, startParticleSizeVariance=8.0, finishParticleSize=4.0,
         finishParticleSizeVariance=2.0,
-        startColor=(1.0, 0.86, 0.45, 0.9), startColorVariance=(0.0, 0.08, 0.15, 0.1),
-        finishColor=(1.0, 0.45, 0.62, 0.0), finishColorVariance=(0.0, 0.1, 0.1, 0.0),
-        textureFileName="particle/p_dot.png"),
+        startColor=(1.0, 0.66, 0.12, 0.95), startColorVariance=(0.0, 0.1, 0.1, 0.05),
+        finishColor=(0.93, 0.3, 0.55, 0.0), finishColorVariance=(0.05, 0.1, 0.1, 0.0),
+        blend=ALPHA, textureFileName="particle/p_dot.png"),
 }
 
 
