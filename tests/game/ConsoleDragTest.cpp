@@ -37,6 +37,8 @@ protected:
     void SetUp() override {
         StageFixture::SetUp();
         perch::setLogSink([](const std::string&) {});
+        savedPaths_ = perch::FileUtils::instance().getSearchPaths();
+        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
         listener = perch::TouchListener::create();
         listener->onTouchBegan = [this](perch::Touch& t, perch::Event&) {
             seen.push_back({perch::TouchPhase::Began, t.location, host.frames});
@@ -51,6 +53,7 @@ protected:
         stage().events().addListener(listener, scene.get());
     }
     void TearDown() override {
+        perch::FileUtils::instance().setSearchPaths(savedPaths_);
         perch::resetLogSink();
         StageFixture::TearDown();
     }
@@ -60,6 +63,9 @@ protected:
     Console console{host, out};
     std::shared_ptr<perch::TouchListener> listener;
     std::vector<Seen> seen;
+
+private:
+    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace
@@ -101,8 +107,6 @@ TEST_F(ConsoleDragTest, BadArgumentsAreRefused) {
 
 // The console's drag is a real stroke for the touch manager: down the screen is the down line.
 TEST_F(ConsoleDragTest, ADragDownTheScreenIsTheDownLine) {
-    const auto saved = perch::FileUtils::instance().getSearchPaths();
-    perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
     std::vector<int> kinds;
     auto target = perch::Node::create();
     target->setContentSize({640, 960});
@@ -118,5 +122,4 @@ TEST_F(ConsoleDragTest, ADragDownTheScreenIsTheDownLine) {
     ASSERT_TRUE(console.execute("drag 200 300 200 700 0.4"));
     EXPECT_EQ(kinds, (std::vector<int>{FingerRecognizer::E_INPUT_LINE_DOWN,
                                        FingerRecognizer::E_INPUT_LINE_UP}));
-    perch::FileUtils::instance().setSearchPaths(saved);
 }
