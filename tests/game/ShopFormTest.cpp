@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -435,6 +437,46 @@ TEST_F(ShopFormTest, FitsEveryShapeOfScreenUnderTheMenusTopRow) {
             EXPECT_LE(row.maxY(), list.maxY() + 1) << id;
         }
         EXPECT_TRUE(inside(testing_support::worldRect(*shop.getRow(kFree)), list));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the shop and its dialogs for a person to look at: set BRAMBLE_SCREEN_SHOTS to a
+// folder and run build/debug/tests/game_tests --gtest_filter='ShopFormTest.Pictures*'.
+// Without the variable the test only walks the screens.
+TEST_F(ShopFormTest, PicturesOfTheShopAndItsDialogs) {
+    const char* dir = std::getenv("BRAMBLE_SCREEN_SHOTS");
+    auto shot = [dir](const std::string& name, int w, int h) {
+        if (dir == nullptr) {
+            return;
+        }
+        std::filesystem::create_directories(dir);
+        const std::string path = std::string(dir) + "/" + name + "_" + std::to_string(w) + "x" +
+                                 std::to_string(h) + ".png";
+        EXPECT_TRUE(testing_support::writeScreenPng(w, h, path)) << path;
+    };
+    const std::pair<int, int> shapes[] = {{640, 960}, {480, 960}, {768, 1024}};
+    for (auto [w, h] : shapes) {
+        testing_support::useScreenSize(w, h);
+        save().setIntSave(SAVE_ID_INT_DIAMOND, 100);
+        setUnlocked(kBought, false);
+        ShopForm& shop = openShop();
+        shot("shop_chosen", w, h);
+        select(shop, kBought);
+        shot("shop_locked", w, h);
+        press(shop, "Btn_Buy");
+        advance(0.3);
+        shot("shop_unlock", w, h);
+        tap(widget(form<UnlockItemForm>(WINDOW_ID_UNLOCK_ITEM)->getRootWidget(), "Btn_Yes"));
+        advance(1.2);
+        ASSERT_NE(form<BuySuccessForm>(WINDOW_ID_BUY_SUCCESS), nullptr);
+        shot("shop_bought", w, h);
+        tapAt({static_cast<float>(w) / 2, 100});
+        advance(0.3);
+        shot("shop_owned", w, h);
     }
 }
 
