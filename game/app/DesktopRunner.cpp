@@ -15,6 +15,7 @@
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/RewardAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -241,6 +242,7 @@ int runBramble(int argc, const char* const* argv) {
     Console console(host, std::cout);
     registerPlayAutomation(console);
     registerNavAutomation(console);
+    registerRewardAutomation(console);
     int status = 0;
 
     if (opt.autoplay) {

@@ -8,10 +8,12 @@
 
 #include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
+#include "config/ItemList.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
@@ -200,8 +202,9 @@ void Console::addBuiltins() {
     });
     addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > 1e9 || s != std::floor(s)) {
-            return "usage: clock +SECONDS (whole seconds)";
+        // Back as well as forward: a player may set the device clock back.
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < -1e9 || s > 1e9 || s != std::floor(s)) {
+            return "usage: clock +SECONDS | clock -SECONDS (whole seconds)";
         }
         perch::WallClock::advance(static_cast<int64_t>(s));
         return "";
@@ -267,8 +270,14 @@ void Console::addBuiltins() {
             if (key.rfind("SAVE_ID_BOOL_", 0) == 0) {
                 w.Bool(save->getBoolSave(id, id == SAVE_ID_BOOL_IS_SOUND_ON));
             } else {
-                w.Int(save->getIntSave(id, 0));
+                // In full: the gift time outgrows 32 bits in 2038.
+                w.Int64(perch::SettingsStore::instance().getInt64(key, 0));
             }
+        }
+        // The sign-in state lives in the store beside the game's own ids.
+        for (const char* key : {ItemList::kLoginDayKey, ItemList::kLoginTimeKey}) {
+            w.Key(key);
+            w.Int64(perch::SettingsStore::instance().getInt64(key, 0));
         }
         w.EndObject();
     });
