@@ -24,6 +24,7 @@
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 
 namespace {
@@ -217,6 +218,10 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.clock) {
+        // Before the launch, which notes the install time by it.
+        perch::WallClock::setFixed(*opt.clock);
+    }
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
     if (!opt.viewLayout.empty()) {
