@@ -8,12 +8,11 @@
 
 #include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
-#include "config/ItemList.h"
+#include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
@@ -63,6 +62,11 @@ Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) 
 
 void Console::addCommand(const std::string& name, Command command) {
     commands_[name] = std::move(command);
+}
+
+Console::Command Console::command(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it != commands_.end() ? it->second : Command();
 }
 
 void Console::addStateField(const std::string& name, StateField field) {
@@ -260,27 +264,7 @@ void Console::addBuiltins() {
         }
         w.EndArray();
     });
-    addStateField("saved", [](JsonWriter& w) {
-        w.StartObject();
-        SaveManage* save = SaveManage::getInstance();
-        for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
-            const auto id = static_cast<SAVE_ID>(i);
-            const std::string key = SaveMapping::getSaveKey(id);
-            w.Key(key.c_str());
-            if (key.rfind("SAVE_ID_BOOL_", 0) == 0) {
-                w.Bool(save->getBoolSave(id, id == SAVE_ID_BOOL_IS_SOUND_ON));
-            } else {
-                // In full: the gift time outgrows 32 bits in 2038.
-                w.Int64(perch::SettingsStore::instance().getInt64(key, 0));
-            }
-        }
-        // The sign-in state lives in the store beside the game's own ids.
-        for (const char* key : {ItemList::kLoginDayKey, ItemList::kLoginTimeKey}) {
-            w.Key(key);
-            w.Int64(perch::SettingsStore::instance().getInt64(key, 0));
-        }
-        w.EndObject();
-    });
+    addStateField("saved", [](JsonWriter& w) { writeSavedState(w); });
     addStateField("music", [](JsonWriter& w) {
         const auto& music = AutomationState::get().music;
         if (music) {

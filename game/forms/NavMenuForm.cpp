@@ -9,7 +9,10 @@
 #include "config/MessageList.h"
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
+#include "dialogs/BuySuccessForm.h"
+#include "dialogs/ShopForm.h"
 #include "dialogs/SignRewardForm.h"
+#include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
@@ -408,7 +411,10 @@ void NavMenuForm::showExitDialog(perch::Object* /*sender*/) {
 // --- the dialogs of later screens ----------------------------------------------------------
 
 std::shared_ptr<Form> NavMenuForm::newMainDialog(WINDOW_ID id) {
-    if (id == WINDOW_ID_SHOP || id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
+    if (id == WINDOW_ID_SHOP) {
+        return ShopForm::create();
+    }
+    if (id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
         perch::log("nav menu: dialog %d is not available yet", static_cast<int>(id));
     }
     return nullptr;
@@ -436,16 +442,13 @@ std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> /*onClose
     return nullptr;
 }
 
-std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback /*callback*/) {
-    perch::log("nav menu: the unlock dialog is not available yet (item %d)", itemId);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback callback) {
+    return UnlockItemForm::createUnlockDialog(itemId, std::move(callback));
 }
 
-std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float /*scale*/,
-                                                 PopupCallback /*callback*/, int count) {
-    perch::log("nav menu: the confirmation popup is not available yet (%s x%d)", icon.c_str(),
-               count);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float scale,
+                                                 PopupCallback callback, int count) {
+    return BuySuccessForm::create(icon, scale, std::move(callback), count);
 }
 
 // --- buttons -------------------------------------------------------------------------------

@@ -34,13 +34,13 @@ TEST(Rewards, GiftAndSignInAcrossTwoLaunches) {
     const std::string dir = e2e::tempDir();
     const int64_t t0 = 1'900'000'000;
     auto first = e2e::runBramble(args(dir, t0), std::string(kToHome) +
-                                                    "clock +1\nwait 1\nstate\n"  // 0
-                                                    "clock +29\nwait 1\nstate\n"  // 1
-                                                    "tap Panel_Gift\nstate\n"     // 2
-                                                    "clock +1\nwait 1\nstate\n"   // 3
-                                                    "wait 1.2\nwait 1.6\nstate\n"  // 4
+                                                    "clock +1\nwait 1\nstate\n"          // 0
+                                                    "clock +29\nwait 1\nstate\n"         // 1
+                                                    "tap Panel_Gift\nstate\n"            // 2
+                                                    "clock +1\nwait 1\nstate\n"          // 3
+                                                    "wait 1.2\nwait 1.6\nstate\n"        // 4
                                                     "tap Panel_Sign\nwait 0.3\nstate\n"  // 5
-                                                    "tap Btn_SignIn\nstate\n");  // 6
+                                                    "tap Btn_SignIn\nstate\n");          // 6
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     auto a = e2e::stateLines(first.out);
     ASSERT_EQ(a.size(), 7u) << first.out;
@@ -78,6 +78,9 @@ TEST(Rewards, GiftAndSignInAcrossTwoLaunches) {
     EXPECT_FALSE(a[6]["signin"]["button"].GetBool());
     EXPECT_TRUE(a[6]["signin"]["days"][0]["flag"].GetBool());
     EXPECT_FALSE(nav(a[6])["pot"].GetBool());
+    ASSERT_TRUE(a[6]["confirm"].IsObject()) << "the confirmation shows the reward";
+    EXPECT_STREQ(a[6]["confirm"]["icon"].GetString(), "imgs/sign/reward_1.png");
+    EXPECT_EQ(a[6]["confirm"]["number"].GetInt(), 10);
 
     // Ten seconds after the gift, the program starts again on the same data.
     auto second = e2e::runBramble(args(dir, t0 + 40), std::string(kToHome) +
@@ -99,6 +102,8 @@ TEST(Rewards, BothStillComePastJanuary2038AndAfterTheClockWentBack) {
     // Installed and signed a minute before the 32-bit wrap, then a day on.
     auto r = e2e::runBramble(args(dir, t0), std::string(kToHome) +
                                                 "tap Panel_Sign\nwait 0.3\ntap Btn_SignIn\n"
+                                                // A tap dismisses the confirmation.
+                                                "tap 320 480\nwait 0.3\n"
                                                 "tap Btn_Back\nwait 0.3\n"
                                                 "clock +86400\nwait 1\n"
                                                 "tap Panel_Sign\nstate\n"

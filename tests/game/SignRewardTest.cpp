@@ -9,6 +9,7 @@
 
 #include "config/ItemList.h"
 #include "config/SignItem.h"
+#include "dialogs/BuySuccessForm.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
@@ -16,6 +17,7 @@
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "meta/Permission.h"
+#include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
 
 using nav_test::kNow;
@@ -329,6 +331,74 @@ TEST_F(SignRewardTest, ClaimWithNothingConfiguredForTheDayDoesNothing) {
     EXPECT_EQ(store().getInt(ItemList::kLoginDayKey, 0), -5);
     EXPECT_TRUE(m.popups.empty());
     EXPECT_EQ(balance(), 0);
+}
+
+// The menu as the game has it: the claim opens the real confirmation, which a tap dismisses.
+TEST_F(SignRewardTest, ClaimShowsTheConfirmationOverTheDialog) {
+    home = addForm(WINDOW_ID_HOME);
+    auto real = NavMenuForm::create();
+    home->addChild(real, 2);
+    real->showHomeMenu();
+    tap(widget(real->getContentPanel(), "Panel_Sign"));
+    auto* form = dynamic_cast<SignRewardForm*>(real->getCurrentDialog());
+    ASSERT_NE(form, nullptr);
+    advance(0.3);
+    tap(form->getSignButton());
+    auto* popup = dynamic_cast<BuySuccessForm*>(real->getSuccessPopup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->getParent(), real.get());
+    EXPECT_EQ(popup->getLocalZOrder(), NavMenuForm::kPopupZ);
+    EXPECT_EQ(popup->getIcon(), "imgs/sign/reward_1.png");
+    EXPECT_EQ(popup->getNumber(), 10);
+    EXPECT_EQ(balance(), 10) << "credited before the popup, not by it";
+    tapAt({320, 700});
+    advance(0.3);
+    EXPECT_EQ(real->getSuccessPopup(), nullptr);
+    EXPECT_EQ(balance(), 10);
+    EXPECT_EQ(real->getCurrentDialog(), form) << "the sign-in stays open";
+    real->removeFromParent(true);
+}
+
+// On a tall phone, a 2:3 phone and a tablet the card, its seven days and the button show whole,
+// clear of the diamond counter and the back button above them.
+TEST_F(SignRewardTest, FitsEveryShapeOfScreen) {
+    const std::pair<int, int> shapes[] = {{480, 960}, {640, 960}, {768, 1024}};
+    for (auto [w, h] : shapes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const perch::Size design = testing_support::useScreenSize(w, h);
+        buildHome();
+        SignRewardForm* form = open();
+        ASSERT_NE(form, nullptr);
+        const perch::Rect screen(0, 0, design.width, design.height);
+        auto inside = [](const perch::Rect& outer, const perch::Rect& r) {
+            return r.minX() >= outer.minX() - 1 && r.maxX() <= outer.maxX() + 1 &&
+                   r.minY() >= outer.minY() - 1 && r.maxY() <= outer.maxY() + 1;
+        };
+        auto apart = [](const perch::Rect& a, const perch::Rect& b) {
+            return a.maxX() <= b.minX() || b.maxX() <= a.minX() || a.maxY() <= b.minY() ||
+                   b.maxY() <= a.minY();
+        };
+        perch::Widget* root = form->getRootWidget();
+        const perch::Rect card = testing_support::worldRect(*widget(root, "Img_Dialog"));
+        const perch::Rect title = testing_support::worldRect(*widget(root, "Img_Title"));
+        const perch::Rect button = testing_support::worldRect(*form->getSignButton());
+        EXPECT_TRUE(inside(screen, card));
+        EXPECT_TRUE(inside(screen, title));
+        EXPECT_TRUE(inside(screen, button));
+        for (perch::Widget* day : form->getDayPanels()) {
+            const perch::Rect r = testing_support::worldRect(*day);
+            EXPECT_TRUE(inside(card, r)) << "day " << day->getTag();
+            EXPECT_TRUE(apart(r, button)) << "day " << day->getTag();
+            EXPECT_TRUE(apart(r, title)) << "day " << day->getTag();
+        }
+        for (const char* name : {"Panel_Diamond", "Panel_Back"}) {
+            const perch::Rect r =
+                testing_support::worldRect(*widget(menu->getContentPanel(), name));
+            EXPECT_TRUE(apart(r, title)) << name;
+            EXPECT_TRUE(apart(r, card)) << name;
+        }
+        closeDialog();
+    }
 }
 
 }  // namespace
