@@ -530,6 +530,28 @@ void SettingsStore::setInt(const std::string& key, int value) {
     write(key, static_cast<long long>(value));
 }
 
+int64_t SettingsStore::getInt64(const std::string& key, int64_t def) {
+    Value v;
+    if (!readValue(key, v)) {
+        return def;
+    }
+    if (const auto* i = std::get_if<long long>(&v)) {
+        return *i;
+    }
+    if (const auto* f = std::get_if<double>(&v)) {
+        // Beyond +-2^63 a double cannot be converted; such a value was never a count we wrote.
+        if (std::isnan(*f) || *f >= 9.2e18 || *f <= -9.2e18) {
+            return def;
+        }
+        return static_cast<int64_t>(std::llround(*f));
+    }
+    return std::get<bool>(v) ? 1 : 0;
+}
+
+void SettingsStore::setInt64(const std::string& key, int64_t value) {
+    write(key, static_cast<long long>(value));
+}
+
 float SettingsStore::getFloat(const std::string& key, float def) {
     Value v;
     if (!readValue(key, v)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +39,10 @@ public:
 
     int getInt(const std::string& key, int def);
     void setInt(const std::string& key, int value);
+    // The full 64-bit integer of an int key (getInt clamps it to the int range); times in
+    // seconds since the epoch outgrow 32 bits in 2038.
+    int64_t getInt64(const std::string& key, int64_t def);
+    void setInt64(const std::string& key, int64_t value);
     float getFloat(const std::string& key, float def);
     void setFloat(const std::string& key, float value);
     bool getBool(const std::string& key, bool def);

@@ -15,6 +15,7 @@
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/RewardAutomation.h"
 #include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
@@ -24,6 +25,7 @@
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 
 namespace {
@@ -217,6 +219,10 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.clock) {
+        // Before the launch, which notes the install time by it.
+        perch::WallClock::setFixed(*opt.clock);
+    }
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
     if (!opt.viewLayout.empty()) {
@@ -242,6 +248,7 @@ int runBramble(int argc, const char* const* argv) {
     Console console(host, std::cout);
     registerPlayAutomation(console);
     registerNavAutomation(console);
+    registerRewardAutomation(console);
     registerShopAutomation(console);
     int status = 0;
 

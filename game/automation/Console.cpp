@@ -232,8 +232,9 @@ void Console::addBuiltins() {
     });
     addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > 1e9 || s != std::floor(s)) {
-            return "usage: clock +SECONDS (whole seconds)";
+        // Back as well as forward: a player may set the device clock back.
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < -1e9 || s > 1e9 || s != std::floor(s)) {
+            return "usage: clock +SECONDS | clock -SECONDS (whole seconds)";
         }
         perch::WallClock::advance(static_cast<int64_t>(s));
         return "";

@@ -11,7 +11,11 @@ namespace {
 
 // Keys of the store that are neither a SAVE_ID nor a bird's unlock flag.
 const std::vector<SavedKey>& otherKeys() {
-    static const std::vector<SavedKey> keys = {};
+    // The daily sign-in: the day last collected and when.
+    static const std::vector<SavedKey> keys = {
+        {ItemList::kLoginDayKey, false, 0},
+        {ItemList::kLoginTimeKey, false, 0},
+    };
     return keys;
 }
 
@@ -31,6 +35,19 @@ bool parseInt(const std::string& s, int& out) {
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(begin, end, out);
     return !s.empty() && ec == std::errc() && ptr == end;
+}
+
+bool parseWhole(const std::string& s, long long& out) {
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return !s.empty() && ec == std::errc() && ptr == end;
+}
+
+// Times in seconds since the epoch, kept in 64 bits.
+bool isTimeKey(const std::string& key) {
+    return key == SaveMapping::getSaveKey(SAVE_ID_INT_LAST_GET_GIFT) ||
+           key == ItemList::kLoginTimeKey;
 }
 
 }  // namespace
@@ -68,8 +85,8 @@ void writeSavedState(JsonWriter& w) {
             w.Bool(id != PS_SAVE_ID_MAX ? save->getBoolSave(id, k.fallback != 0)
                                         : store.getBool(k.key, k.fallback != 0));
         } else {
-            w.Int(id != PS_SAVE_ID_MAX ? save->getIntSave(id, k.fallback)
-                                       : store.getInt(k.key, k.fallback));
+            // In full: times since the epoch outgrow 32 bits in 2038.
+            w.Int64(store.getInt64(k.key, k.fallback));
         }
     }
     w.EndObject();
@@ -92,6 +109,15 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
                 perch::SettingsStore::instance().setBool(key, flag);
                 perch::SettingsStore::instance().flush();
             }
+            return "";
+        }
+        if (isTimeKey(key)) {
+            long long seconds = 0;
+            if (!parseWhole(value, seconds)) {
+                return key + " takes a whole number of seconds, not '" + value + "'";
+            }
+            perch::SettingsStore::instance().setInt64(key, seconds);
+            perch::SettingsStore::instance().flush();
             return "";
         }
         int number = 0;

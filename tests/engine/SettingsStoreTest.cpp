@@ -90,6 +90,25 @@ TEST_F(SettingsStoreTest, ExtremeValuesRoundTrip) {
     EXPECT_FLOAT_EQ(store().getFloat("tiny", 0), 1e-30f);
 }
 
+// Times since the epoch pass 2^31 in 2038: the full value is kept, and what an int setter wrote
+// reads the same as 64 bits.
+TEST_F(SettingsStoreTest, SixtyFourBitIntsRoundTrip) {
+    ASSERT_TRUE(store().open(dbPath()));
+    const int64_t past2038 = int64_t{1} << 32;
+    store().setInt64("later", past2038);
+    store().setInt64("lowest", INT64_MIN);
+    store().setInt("small", -7);
+    store().setFloat("float", 2.5f);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt64("later", 0), past2038);
+    EXPECT_EQ(store().getInt("later", 0), INT_MAX) << "an int read clamps";
+    EXPECT_EQ(store().getInt64("lowest", 0), INT64_MIN);
+    EXPECT_EQ(store().getInt64("small", 0), -7);
+    EXPECT_EQ(store().getInt64("float", 0), 3) << "rounded to nearest, as getInt";
+    EXPECT_EQ(store().getInt64("nothing", 42), 42);
+}
+
 // Keys come from callers: quotes, SQL and odd bytes must be plain keys, never SQL.
 TEST_F(SettingsStoreTest, KeysAreDataNotSql) {
     const std::vector<std::string> keys = {

@@ -143,6 +143,34 @@ const std::vector<ShippedLayout>& shippedLayouts() {
           {"Btn_No", Kind::Button},
           {"Txt_Number", Kind::Text},
           {"Img_Icon", Kind::Image, "Panel_Content"}}},
+        {"ui/UI_SignReward.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Img_Bg", Kind::Image},
+          {"Panel_Decoration", Kind::Panel, "Panel_Center"},
+          {"Img_Deco1", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco2", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco3", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco4", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco5", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco6", Kind::Image, "Panel_Decoration"},
+          {"Img_Dialog", Kind::Image, "Panel_Center"},
+          {"Btn_SignIn", Kind::Button, "Panel_Center"},
+          {"Txt_Btn", Kind::Text, "Panel_Center"},
+          {"Panel_RewardList", Kind::Panel},
+          {"Panel_Day1", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day2", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day3", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day4", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day5", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day6", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day7", Kind::Panel, "Panel_RewardList"},
+          {"Txt_Day", Kind::Text, "Panel_Day1"},
+          {"Img_Reward", Kind::Image, "Panel_Day1"},
+          {"Txt_RewardCount", Kind::Text, "Panel_Day1"},
+          {"Img_ItemSd", Kind::Image, "Panel_Day1"},
+          {"Img_Flag", Kind::Image, "Panel_Day1"},
+          {"Particle_1", Kind::Any, "Panel_Day1"}}},
         {"ui/UI_SuccessDialog.csb", {{"Panel_Game", Kind::Panel}, {"Panel_Center", Kind::Panel}}},
         {"ui/UI_ShopDialog.csb",
          {{"Panel_Game", Kind::Panel},
@@ -374,6 +402,9 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_TipDialog.csb", "Panel_Content", false},
         {"ui/UI_UnlockDialog.csb", "Panel_Content", false},
         {"ui/UI_ShopDialog.csb", "Panel_Decoration", true},
+        {"ui/UI_SignReward.csb", "Panel_Decoration", true},
+        {"ui/UI_SignReward.csb", "Img_Dialog", false},
+        {"ui/UI_SignReward.csb", "Btn_SignIn", false},
         {"ui/UI_ShopDialog.csb", "Panel_Info", false},
         {"ui/UI_NavMenu.csb", "Panel_Diamond", false},
         {"ui/UI_NavMenu.csb", "Panel_Set", false},
@@ -385,7 +416,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_NavMenu.csb", "Panel_Gift", false},
         {"ui/UI_NavMenu.csb", "Panel_Shop", false},
     };
-    for (const char* layout : {"ui/UI_GameOverDialog.csb", "ui/UI_ShopDialog.csb"}) {
+    for (const char* layout :
+         {"ui/UI_GameOverDialog.csb", "ui/UI_ShopDialog.csb", "ui/UI_SignReward.csb"}) {
         for (int i = 1; i <= 6; ++i) {
             auto root = LayoutReader::load(layout);
             Widget* deco = find(root.get(), "Img_Deco" + std::to_string(i));
@@ -417,6 +449,10 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_UnlockDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_SuccessDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_ShopDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SignReward.csb", "Panel_Center", {0.5f, 0.5f}},
+        // The card stands on the height it shares with the button, which sits across its edge.
+        {"ui/UI_SignReward.csb", "Img_Dialog", {0.5f, 0}},
+        {"ui/UI_SignReward.csb", "Btn_SignIn", {0.5f, 0.5f}},
         // Placed by its centre at its percent position.
         {"ui/UI_ShopDialog.csb", "Panel_Info", {0.5f, 0.5f}},
         {"ui/UI_Play.csb", "Panel_Tile", {0.5f, 0.5f}},
@@ -443,8 +479,9 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
     EXPECT_EQ(find(tip.get(), "Btn_No")->getTag(), 0);
     EXPECT_EQ(find(tip.get(), "Btn_Yes")->getTag(), 1);
     EXPECT_EQ(find(tip.get(), "Btn_Ok")->getTag(), 2);
-    for (const char* layout : {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb",
-                               "ui/UI_UnlockDialog.csb", "ui/UI_ShopDialog.csb"}) {
+    for (const char* layout :
+         {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb", "ui/UI_UnlockDialog.csb",
+          "ui/UI_ShopDialog.csb", "ui/UI_SignReward.csb"}) {
         auto root = LayoutReader::load(layout);
         auto* game = find(root.get(), "Panel_Game");
         ASSERT_NE(game, nullptr) << layout;

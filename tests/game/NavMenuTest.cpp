@@ -624,9 +624,8 @@ TEST_F(NavMenuTest, DialogsOfLaterScreensLogOneLineEach) {
     real->showHomeMenu();
     logs.clear();
     real->showDialog(WINDOW_ID_SETTING);
-    real->showLoginRewardForm();
     real->showHelpDialog(nullptr);
-    EXPECT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs.size(), 2u);
     EXPECT_EQ(real->getCurrentDialog(), nullptr);
     EXPECT_EQ(real->getChildrenCount(), 1u) << "only its layout";
     EXPECT_EQ(shownPanels(*real), kHomePanels);
