@@ -15,6 +15,7 @@
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/SettingsAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -24,6 +25,8 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -197,6 +200,9 @@ int runBramble(int argc, const char* const* argv) {
     }
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
+    // Only a player at a window gets a browser or a mail client; headless runs note the links.
+    SupSDK::getInstance()->desktop().setUrlOpener(headless ? DesktopBridge::UrlOpener()
+                                                           : DesktopBridge::openWithSystem);
 
     auto& application = perch::Application::instance();
     if (headless) {
@@ -241,6 +247,7 @@ int runBramble(int argc, const char* const* argv) {
     Console console(host, std::cout);
     registerPlayAutomation(console);
     registerNavAutomation(console);
+    registerSettingsAutomation(console);
     int status = 0;
 
     if (opt.autoplay) {

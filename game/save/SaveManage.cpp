@@ -69,3 +69,7 @@ void SaveManage::setBoolSave(SAVE_ID id, bool value) {
         store().flush();
     }
 }
+
+void SaveManage::saveTogether(const std::function<void()>& writes) {
+    store().transaction(writes);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -26,6 +27,9 @@ public:
     virtual void setFloatSave(SAVE_ID id, float value);
     virtual bool getBoolSave(SAVE_ID id, bool def);
     virtual void setBoolSave(SAVE_ID id, bool value);
+    // The setters called inside `writes` reach the disk together or not at all, so a reward's
+    // flag is never stored without its diamonds (or the other way round).
+    virtual void saveTogether(const std::function<void()>& writes);
 
 private:
     friend class sup::Singleton<SaveManage, perch::Object>;
