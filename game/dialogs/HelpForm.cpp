@@ -59,14 +59,6 @@ void HelpForm::buildInterface() {
         tools->autoLayoutNode(center, 5, 0);
     }
     tools->refreshPositionByScreen(root, "Panel_Content", false);
-    if (perch::Widget* content = tools->getWidget(root, "Panel_Content")) {
-        // A short window (4:3) would cut the card; it shrinks to fit instead.
-        const float h = content->getContentSize().height;
-        const float room = winSize.height * kMaxHeightShare;
-        if (h > room && h > 0) {
-            content->setScale(room / h);
-        }
-    }
     if (perch::Widget* close = tools->getWidget(root, "Btn_Close")) {
         close->addClickEventListener([this](perch::Widget* w) { onClickedCloseCallBack(w); });
         close->setTouchEnabled(true);

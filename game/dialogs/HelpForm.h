@@ -16,8 +16,6 @@ public:
     using Callback = std::function<void()>;
 
     static constexpr const char* kLayout = "ui/UI_HelpDialog.csb";
-    // The card keeps this share of the window's height at most; shorter windows shrink it.
-    static constexpr float kMaxHeightShare = 0.96f;
 
     HelpForm();
 
