@@ -16,6 +16,7 @@
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
 #include "automation/SettingsAutomation.h"
+#include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -248,6 +249,7 @@ int runBramble(int argc, const char* const* argv) {
     registerPlayAutomation(console);
     registerNavAutomation(console);
     registerSettingsAutomation(console);
+    registerShopAutomation(console);
     int status = 0;
 
     if (opt.autoplay) {

@@ -8,6 +8,7 @@
 
 #include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
+#include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -61,6 +62,11 @@ Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) 
 
 void Console::addCommand(const std::string& name, Command command) {
     commands_[name] = std::move(command);
+}
+
+Console::Command Console::command(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it != commands_.end() ? it->second : Command();
 }
 
 void Console::addStateField(const std::string& name, StateField field) {
@@ -257,21 +263,7 @@ void Console::addBuiltins() {
         }
         w.EndArray();
     });
-    addStateField("saved", [](JsonWriter& w) {
-        w.StartObject();
-        SaveManage* save = SaveManage::getInstance();
-        for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
-            const auto id = static_cast<SAVE_ID>(i);
-            const std::string key = SaveMapping::getSaveKey(id);
-            w.Key(key.c_str());
-            if (key.rfind("SAVE_ID_BOOL_", 0) == 0) {
-                w.Bool(save->getBoolSave(id, id == SAVE_ID_BOOL_IS_SOUND_ON));
-            } else {
-                w.Int(save->getIntSave(id, 0));
-            }
-        }
-        w.EndObject();
-    });
+    addStateField("saved", [](JsonWriter& w) { writeSavedState(w); });
     addStateField("music", [](JsonWriter& w) {
         const auto& music = AutomationState::get().music;
         if (music) {

@@ -7,8 +7,11 @@
 #include "config/ItemList.h"
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
+#include "dialogs/BuySuccessForm.h"
 #include "dialogs/HelpForm.h"
 #include "dialogs/SettingForm.h"
+#include "dialogs/ShopForm.h"
+#include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
@@ -402,7 +405,10 @@ std::shared_ptr<Form> NavMenuForm::newMainDialog(WINDOW_ID id) {
     if (id == WINDOW_ID_SETTING) {
         return SettingForm::create();
     }
-    if (id == WINDOW_ID_SHOP || id == WINDOW_ID_GIFT_REWARD) {
+    if (id == WINDOW_ID_SHOP) {
+        return ShopForm::create();
+    }
+    if (id == WINDOW_ID_GIFT_REWARD) {
         perch::log("nav menu: dialog %d is not available yet", static_cast<int>(id));
     }
     return nullptr;
@@ -423,16 +429,13 @@ std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> onClosed)
     return HelpForm::createDialog(std::move(onClosed));
 }
 
-std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback /*callback*/) {
-    perch::log("nav menu: the unlock dialog is not available yet (item %d)", itemId);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback callback) {
+    return UnlockItemForm::createUnlockDialog(itemId, std::move(callback));
 }
 
-std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float /*scale*/,
-                                                 PopupCallback /*callback*/, int count) {
-    perch::log("nav menu: the confirmation popup is not available yet (%s x%d)", icon.c_str(),
-               count);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float scale,
+                                                 PopupCallback callback, int count) {
+    return BuySuccessForm::create(icon, scale, std::move(callback), count);
 }
 
 // --- buttons -------------------------------------------------------------------------------

@@ -70,12 +70,14 @@ TEST(SettingsE2E, RateAndShareShowInStateAndAHeadlessRunOpensNothing) {
     auto r = play(e2e::tempDir(), std::string(kPastTheFirstHelp) + kOpenSettings +
                                       "state\n"
                                       "tap Btn_Rate\nwait 0.6\nstate\n"
-                                      "wait 0.5\ntap Btn_Share\nwait 0.6\nstate\n"
+                                      "tap 320 480\nwait 0.3\nstate\n"
+                                      "tap Btn_Share\nwait 0.6\nstate\n"
                                       "state\n"
+                                      "tap 320 480\nwait 0.3\n"
                                       "tap Btn_Back\nwait 0.3\nstate\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto s = e2e::stateLines(r.out);
-    ASSERT_EQ(s.size(), 5u) << r.out;
+    ASSERT_EQ(s.size(), 6u) << r.out;
 
     const auto& before = s[0]["settings"];
     ASSERT_TRUE(before.IsObject()) << r.out;
@@ -86,23 +88,30 @@ TEST(SettingsE2E, RateAndShareShowInStateAndAHeadlessRunOpensNothing) {
     EXPECT_EQ(s[0]["nav"]["currentDialog"].GetInt(), 34);
     EXPECT_TRUE(s[0]["opened"].GetArray().Empty());
 
+    // 0.6 s after the press: credited, and the +10 confirmation on top.
     EXPECT_FALSE(s[1]["settings"]["rateMark"].GetBool());
     EXPECT_TRUE(s[1]["settings"]["shareMark"].GetBool());
     EXPECT_EQ(s[1]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 10);
     EXPECT_TRUE(s[1]["saved"]["SAVE_ID_BOOL_HAD_RATE"].GetBool());
+    EXPECT_EQ(s[1]["forms"][0].GetInt(), 32);
+    EXPECT_STREQ(s[1]["nav"]["diamondText"].GetString(), "0") << "until it is tapped away";
     EXPECT_EQ(
         strings(s[1]["opened"]),
         std::vector<std::string>{"https://play.google.com/store/apps/details?id=mossowl.bramble"});
+    EXPECT_EQ(s[2]["forms"][0].GetInt(), 34);
+    EXPECT_STREQ(s[2]["nav"]["diamondText"].GetString(), "10");
+    EXPECT_EQ(s[2]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 10) << "credited once";
 
-    EXPECT_FALSE(s[2]["settings"]["shareMark"].GetBool());
-    EXPECT_EQ(s[2]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 20);
-    const auto mail = strings(s[2]["opened"]);
+    EXPECT_FALSE(s[3]["settings"]["shareMark"].GetBool());
+    EXPECT_EQ(s[3]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 20);
+    const auto mail = strings(s[3]["opened"]);
     ASSERT_EQ(mail.size(), 1u);
     EXPECT_EQ(mail[0].rfind("mailto:?subject=Bramble&body=", 0), 0u) << mail[0];
     EXPECT_EQ(mail[0].find(' '), std::string::npos) << "URL-encoded as it would be opened";
-    EXPECT_TRUE(s[3]["opened"].GetArray().Empty()) << "only what was asked since the last state";
+    EXPECT_TRUE(s[4]["opened"].GetArray().Empty()) << "only what was asked since the last state";
 
-    EXPECT_TRUE(s[4]["settings"].IsNull()) << "closed by the menu's back button";
+    EXPECT_TRUE(s[5]["settings"].IsNull()) << "closed by the menu's back button";
+    EXPECT_STREQ(s[5]["nav"]["diamondText"].GetString(), "20");
     EXPECT_EQ(trap.links(), "") << "no browser or mail client was started";
 }
 

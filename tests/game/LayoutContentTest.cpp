@@ -133,6 +133,46 @@ const std::vector<ShippedLayout>& shippedLayouts() {
           {"Txt_Yes", Kind::Text},
           {"Txt_No", Kind::Text},
           {"Txt_Ok", Kind::Text}}},
+        {"ui/UI_UnlockDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Panel_Content", Kind::Panel, "Panel_Center"},
+          {"Txt_Yes", Kind::Text, "Panel_Center"},
+          {"Txt_No", Kind::Text, "Panel_Center"},
+          {"Btn_Yes", Kind::Button},
+          {"Btn_No", Kind::Button},
+          {"Txt_Number", Kind::Text},
+          {"Img_Icon", Kind::Image, "Panel_Content"}}},
+        {"ui/UI_SuccessDialog.csb", {{"Panel_Game", Kind::Panel}, {"Panel_Center", Kind::Panel}}},
+        {"ui/UI_ShopDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Img_Bg", Kind::Image},
+          {"Panel_Decoration", Kind::Panel, "Panel_Center"},
+          {"Img_Deco1", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco2", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco3", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco4", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco5", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco6", Kind::Image, "Panel_Decoration"},
+          {"Panel_Info", Kind::Panel, "Panel_Center"},
+          {"Panel_ItemPage", Kind::Panel, "Panel_Info"},
+          {"ListView_Birds", Kind::List, "Panel_ItemPage"},
+          {"Panel_Item", Kind::Panel},
+          {"Img_SelBox", Kind::Image, "Panel_Item"},
+          {"Img_Icon", Kind::Image, "Panel_Item"},
+          {"Img_New", Kind::Image, "Panel_Item"},
+          {"Img_Lock", Kind::Image, "Panel_Item"},
+          {"Img_ItemIcon", Kind::Image, "Panel_ItemPage"},
+          {"Txt_Name", Kind::Text, "Panel_ItemPage"},
+          {"Txt_Desc", Kind::Text, "Panel_ItemPage"},
+          {"Txt_Price", Kind::Text, "Img_Pricebg"},
+          {"Img_Pricebg", Kind::Image, "Panel_ItemPage"},
+          {"Img_Hot", Kind::Image, "Panel_ItemPage"},
+          {"Img_Flag", Kind::Image, "Panel_ItemPage"},
+          {"Img_Chosen", Kind::Image, "Panel_ItemPage"},
+          {"Btn_Buy", Kind::Button, "Panel_ItemPage"},
+          {"Btn_Play", Kind::Button, "Panel_ItemPage"}}},
         {"ui/UI_NavMenu.csb",
          {{"Panel_Content", Kind::Panel},
           {"Panel_Diamond", Kind::Panel, "Panel_Content"},
@@ -361,6 +401,9 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_SettingDialog.csb", "Panel_Decoration", true},
         {"ui/UI_SettingDialog.csb", "Img_Dialog", false},
         {"ui/UI_HelpDialog.csb", "Panel_Content", false},
+        {"ui/UI_UnlockDialog.csb", "Panel_Content", false},
+        {"ui/UI_ShopDialog.csb", "Panel_Decoration", true},
+        {"ui/UI_ShopDialog.csb", "Panel_Info", false},
         {"ui/UI_NavMenu.csb", "Panel_Diamond", false},
         {"ui/UI_NavMenu.csb", "Panel_Set", false},
         {"ui/UI_NavMenu.csb", "Panel_Pause", false},
@@ -371,7 +414,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_NavMenu.csb", "Panel_Gift", false},
         {"ui/UI_NavMenu.csb", "Panel_Shop", false},
     };
-    for (const char* layout : {"ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb"}) {
+    for (const char* layout :
+         {"ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb", "ui/UI_ShopDialog.csb"}) {
         for (int i = 1; i <= 6; ++i) {
             auto root = LayoutReader::load(layout);
             Widget* deco = find(root.get(), "Img_Deco" + std::to_string(i));
@@ -402,8 +446,12 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_TipDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_SettingDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_HelpDialog.csb", "Panel_Center", {0.5f, 0.5f}},
-        // Placed by its centre.
+        {"ui/UI_UnlockDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SuccessDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_ShopDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        // Placed by its centre at its percent position.
         {"ui/UI_HelpDialog.csb", "Panel_Content", {0.5f, 0.5f}},
+        {"ui/UI_ShopDialog.csb", "Panel_Info", {0.5f, 0.5f}},
         {"ui/UI_Play.csb", "Panel_Tile", {0.5f, 0.5f}},
         // Pinned to the top right corner and the bottom centre.
         {"ui/UI_Play.csb", "Panel_Score", {1, 1}},
@@ -428,8 +476,9 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
     EXPECT_EQ(find(tip.get(), "Btn_No")->getTag(), 0);
     EXPECT_EQ(find(tip.get(), "Btn_Yes")->getTag(), 1);
     EXPECT_EQ(find(tip.get(), "Btn_Ok")->getTag(), 2);
-    for (const char* layout : {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb",
-                               "ui/UI_SettingDialog.csb", "ui/UI_HelpDialog.csb"}) {
+    for (const char* layout :
+         {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb",
+          "ui/UI_HelpDialog.csb", "ui/UI_UnlockDialog.csb", "ui/UI_ShopDialog.csb"}) {
         auto root = LayoutReader::load(layout);
         auto* game = find(root.get(), "Panel_Game");
         ASSERT_NE(game, nullptr) << layout;

@@ -619,16 +619,14 @@ TEST_F(NavMenuTest, ExitDialogAsksAndYesEnds) {
 }
 
 TEST_F(NavMenuTest, DialogsOfLaterScreensLogOneLineEach) {
-    // The menu as the game has it: no dialog beyond the alert exists yet.
+    // The menu as the game has it: the dialogs of screens still to come log and open nothing.
     auto real = NavMenuForm::create();
     scene->addChild(real, 2);
     real->showHomeMenu();
     logs.clear();
-    real->showDialog(WINDOW_ID_SHOP);
+    real->showDialog(WINDOW_ID_GIFT_REWARD);
     real->showLoginRewardForm();
-    real->showUnlockDialog(1, {});
-    real->showBuySuccess("imgs/common/ui_diamond.png", 1.0f, {}, 3);
-    EXPECT_EQ(logs.size(), 4u);
+    EXPECT_EQ(logs.size(), 2u);
     EXPECT_EQ(real->getCurrentDialog(), nullptr);
     EXPECT_EQ(real->getChildrenCount(), 1u) << "only its layout";
     EXPECT_EQ(shownPanels(*real), kHomePanels);
