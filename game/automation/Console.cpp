@@ -128,6 +128,20 @@ void Console::tapAt(perch::Vec2 p) {
     host_.frame();
 }
 
+void Console::drag(perch::Vec2 from, perch::Vec2 to, double seconds) {
+    events().queueTouch(perch::TouchPhase::Began, 0, from);
+    host_.frame();
+    // One move a frame, the last one on the end point.
+    const int n = static_cast<int>(std::ceil(seconds * 60.0 - 1e-6));
+    for (int i = 1; i <= n && !perch::Stage::current().hasEnded(); ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(n);
+        events().queueTouch(perch::TouchPhase::Moved, 0, from + (to - from) * f);
+        host_.frame();
+    }
+    events().queueTouch(perch::TouchPhase::Ended, 0, to);
+    host_.frame();
+}
+
 perch::Node* Console::findTopmost(const std::string& name) {
     perch::Scene* scene = perch::Stage::current().getRunningScene();
     perch::Node* found = nullptr;
@@ -192,6 +206,19 @@ void Console::addBuiltins() {
         advance(s);
         events().queueTouch(perch::TouchPhase::Ended, 0, p);
         host_.frame();
+        return "";
+    });
+    addCommand("drag", [this](const std::vector<std::string>& a) -> std::string {
+        double v[5] = {};
+        bool ok = a.size() == 5;
+        for (size_t i = 0; ok && i < 5; ++i) {
+            ok = parseNumber(a[i], v[i]);
+        }
+        if (!ok || v[4] < 0 || v[4] > kMaxSeconds) {
+            return "usage: drag X1 Y1 X2 Y2 SECONDS";
+        }
+        drag({static_cast<float>(v[0]), static_cast<float>(v[1])},
+             {static_cast<float>(v[2]), static_cast<float>(v[3])}, v[4]);
         return "";
     });
     addCommand("key", [this](const std::vector<std::string>& a) -> std::string {

@@ -51,6 +51,9 @@ public:
 
     // Input helpers, also used by commands that subsystems add.
     void tapAt(perch::Vec2 designPoint);
+    // Touch down at `from`, one move a frame along the straight line for `seconds`, touch up at
+    // `to`, a frame after each event.
+    void drag(perch::Vec2 from, perch::Vec2 to, double seconds);
     // The topmost visible node of that name in the running scene, or null.
     static perch::Node* findTopmost(const std::string& name);
     static perch::Vec2 centreOf(perch::Node* node);
