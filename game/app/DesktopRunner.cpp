@@ -16,6 +16,7 @@
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
 #include "automation/RewardAutomation.h"
+#include "automation/SettingsAutomation.h"
 #include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
@@ -27,6 +28,8 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -200,6 +203,9 @@ int runBramble(int argc, const char* const* argv) {
     }
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
+    // Only a player at a window gets a browser or a mail client; headless runs note the links.
+    SupSDK::getInstance()->desktop().setUrlOpener(headless ? DesktopBridge::UrlOpener()
+                                                           : DesktopBridge::openWithSystem);
 
     auto& application = perch::Application::instance();
     if (headless) {
@@ -249,6 +255,7 @@ int runBramble(int argc, const char* const* argv) {
     registerPlayAutomation(console);
     registerNavAutomation(console);
     registerRewardAutomation(console);
+    registerSettingsAutomation(console);
     registerShopAutomation(console);
     int status = 0;
 

@@ -10,6 +10,8 @@
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
 #include "dialogs/BuySuccessForm.h"
+#include "dialogs/HelpForm.h"
+#include "dialogs/SettingForm.h"
 #include "dialogs/ShopForm.h"
 #include "dialogs/SignRewardForm.h"
 #include "dialogs/UnlockItemForm.h"
@@ -411,10 +413,13 @@ void NavMenuForm::showExitDialog(perch::Object* /*sender*/) {
 // --- the dialogs of later screens ----------------------------------------------------------
 
 std::shared_ptr<Form> NavMenuForm::newMainDialog(WINDOW_ID id) {
+    if (id == WINDOW_ID_SETTING) {
+        return SettingForm::create();
+    }
     if (id == WINDOW_ID_SHOP) {
         return ShopForm::create();
     }
-    if (id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
+    if (id == WINDOW_ID_GIFT_REWARD) {
         perch::log("nav menu: dialog %d is not available yet", static_cast<int>(id));
     }
     return nullptr;
@@ -437,9 +442,8 @@ std::shared_ptr<Form> NavMenuForm::newGameOverDialog(int score, GameCallback aga
     return GameOverForm::createDialog(score, std::move(again), std::move(resume));
 }
 
-std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> /*onClosed*/) {
-    perch::log("nav menu: the help dialog is not available yet");
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> onClosed) {
+    return HelpForm::createDialog(std::move(onClosed));
 }
 
 std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback callback) {
@@ -674,23 +678,23 @@ void NavMenuForm::onAddDiamonds(perch::Object* amount) {
         return;
     }
     const int diamonds = boxed->getValue();
+    // The sender has already stored these diamonds together with the reason they were given,
+    // so no kill can lose or double them; the popup only celebrates.
     delayExecute(this, 0.1f, [this, diamonds] {
         std::weak_ptr<NavMenuForm> self = weakMenu();
-        // A popup that reports its button twice still credits once.
-        auto credited = std::make_shared<bool>(false);
         showBuySuccess(
             kDiamondIcon, 1.0f,
-            [self, diamonds, credited](perch::Object*) {
-                auto menu = self.lock();
-                if (!menu || *credited) {
-                    return;
+            [self](perch::Object*) {
+                if (auto menu = self.lock()) {
+                    menu->refresh(nullptr);
+                    menu->closeSuccessPopup();
                 }
-                *credited = true;
-                menu->addDiamonds(diamonds);
-                menu->refresh(nullptr);
-                menu->closeSuccessPopup();
             },
             diamonds);
+        if (getSuccessPopup() == nullptr) {
+            // Nothing to dismiss: the counter catches up at once.
+            refresh(nullptr);
+        }
     });
 }
 

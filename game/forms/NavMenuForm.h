@@ -110,8 +110,9 @@ public:
     // Credits at once; a diamond flies from the start point (world coordinates) to the
     // counter, then the amount shows as "+N" and the counter catches up, 1.5 s in all.
     virtual void showAddDiamondsAnimation(const perch::Vec2& start, int amount);
-    // A boxed amount from "ENotify_Player_Reward": credited when the player dismisses the
-    // confirmation popup that opens 0.1 s later.
+    // A boxed amount from "ENotify_Player_Reward", already credited by its sender: a
+    // confirmation popup celebrates it 0.1 s later, and the counter shows it once the player
+    // dismisses the popup.
     virtual void onAddDiamonds(perch::Object* amount);
 
     // --- buttons ---------------------------------------------------------------------------

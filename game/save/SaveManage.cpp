@@ -87,3 +87,7 @@ int64_t SaveManage::timeFromStore(int64_t stored) {
     constexpr int64_t kWrap = int64_t{1} << 32;
     return stored < 0 && stored >= -kWrap ? stored + kWrap : stored;
 }
+
+void SaveManage::saveTogether(const std::function<void()>& writes) {
+    store().transaction(writes);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -36,6 +37,10 @@ public:
     // negative value is what a build that kept times in 32 bits wrote after the wrap of
     // January 2038, and its unsigned 32 bits are the time it meant.
     static int64_t timeFromStore(int64_t stored);
+
+    // The setters called inside `writes` reach the disk together or not at all, so a reward's
+    // flag is never stored without its diamonds (or the other way round).
+    virtual void saveTogether(const std::function<void()>& writes);
 
 private:
     friend class sup::Singleton<SaveManage, perch::Object>;

@@ -31,7 +31,7 @@ constexpr int kKiwi = 7;
 TEST(Shop, BuyConfirmAndPlayThroughTheConsole) {
     const std::string data = e2e::tempDir();
     auto r = run(data,
-                 "wait 2.1\n"
+                 "wait 3.2\ntap Btn_Close\nwait 0.35\n"  // past the first visit's help
                  "save SAVE_ID_INT_DIAMOND 80\n"
                  "tap Panel_Shop\nwait 0.3\nstate\n"  // 0: the shop
                  "tap item:8\nstate\n"                // 1: the last bird, dragged into view

@@ -163,7 +163,8 @@ TEST_F(BuySuccessFormTest, ARewardIsCreditedOnceHoweverOftenThePlayerTaps) {
     auto menu = NavMenuForm::create();
     home->addChild(menu, 2);
     menu->showHomeMenu();
-    save().setIntSave(SAVE_ID_INT_DIAMOND, 5);
+    // The settings dialog stores a rate reward's diamonds with its flag, then tells the menu.
+    save().setIntSave(SAVE_ID_INT_DIAMOND, 15);
     const auto reward = perch::Integer::create(10);
     perch::NotificationCenter::instance().postNotification(ENotify_Player_Reward, reward.get());
     advance(0.1);
@@ -171,12 +172,12 @@ TEST_F(BuySuccessFormTest, ARewardIsCreditedOnceHoweverOftenThePlayerTaps) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->getIcon(), NavMenuForm::kDiamondIcon);
     EXPECT_EQ(shown->getNumber(), 10);
-    EXPECT_EQ(balance(), 5);
     tapAt({320, 480});
     advance(0.05);
     tapAt({320, 480});
     advance(0.3);
-    EXPECT_EQ(balance(), 15);
+    EXPECT_EQ(balance(), 15) << "the popup only celebrates";
+    EXPECT_EQ(menu->getDiamondText(), "15");
     EXPECT_EQ(menu->getSuccessPopup(), nullptr);
     EXPECT_EQ(UIManager::getInstance()->findForm(WINDOW_ID_BUY_SUCCESS), nullptr);
 }

@@ -225,6 +225,32 @@ const std::vector<ShippedLayout>& shippedLayouts() {
           {"Panel_Shop", Kind::Panel, "Panel_Content"},
           {"Panel_MoreGame", Kind::Panel, "Panel_Content"},
           {"Panel_TouchEnabled", Kind::Panel}}},
+        {"ui/UI_SettingDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Img_Bg", Kind::Image},
+          {"Panel_Decoration", Kind::Panel, "Panel_Center"},
+          {"Img_Deco1", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco2", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco3", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco4", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco5", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco6", Kind::Image, "Panel_Decoration"},
+          {"Img_Dialog", Kind::Image, "Panel_Center"},
+          {"Img_Info", Kind::Image},
+          {"Img_Name", Kind::Image},
+          {"Btn_SoundOn", Kind::Button},
+          {"Btn_SoundOff", Kind::Button},
+          {"Panel_Rate", Kind::Panel},
+          {"Btn_Rate", Kind::Button, "Panel_Rate"},
+          {"Img_Diamond", Kind::Image, "Panel_Rate"},
+          {"Panel_Share", Kind::Panel},
+          {"Btn_Share", Kind::Button, "Panel_Share"}}},
+        {"ui/UI_HelpDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Panel_Content", Kind::Panel, "Panel_Center"},
+          {"Btn_Close", Kind::Button, "Panel_Content"}}},
     };
     return table;
 }
@@ -400,6 +426,9 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_GameOverDialog.csb", "Panel_Restart", false},
         {"ui/UI_GameOverDialog.csb", "Panel_MainMenu", false},
         {"ui/UI_TipDialog.csb", "Panel_Content", false},
+        {"ui/UI_SettingDialog.csb", "Panel_Decoration", true},
+        {"ui/UI_SettingDialog.csb", "Img_Dialog", false},
+        {"ui/UI_HelpDialog.csb", "Panel_Content", false},
         {"ui/UI_UnlockDialog.csb", "Panel_Content", false},
         {"ui/UI_ShopDialog.csb", "Panel_Decoration", true},
         {"ui/UI_SignReward.csb", "Panel_Decoration", true},
@@ -417,7 +446,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_NavMenu.csb", "Panel_Shop", false},
     };
     for (const char* layout :
-         {"ui/UI_GameOverDialog.csb", "ui/UI_ShopDialog.csb", "ui/UI_SignReward.csb"}) {
+         {"ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb", "ui/UI_ShopDialog.csb",
+          "ui/UI_SignReward.csb"}) {
         for (int i = 1; i <= 6; ++i) {
             auto root = LayoutReader::load(layout);
             Widget* deco = find(root.get(), "Img_Deco" + std::to_string(i));
@@ -446,6 +476,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         // Sized to the window and moved to its centre.
         {"ui/UI_GameOverDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_TipDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SettingDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_HelpDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_UnlockDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_SuccessDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_ShopDialog.csb", "Panel_Center", {0.5f, 0.5f}},
@@ -454,6 +486,7 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_SignReward.csb", "Img_Dialog", {0.5f, 0}},
         {"ui/UI_SignReward.csb", "Btn_SignIn", {0.5f, 0.5f}},
         // Placed by its centre at its percent position.
+        {"ui/UI_HelpDialog.csb", "Panel_Content", {0.5f, 0.5f}},
         {"ui/UI_ShopDialog.csb", "Panel_Info", {0.5f, 0.5f}},
         {"ui/UI_Play.csb", "Panel_Tile", {0.5f, 0.5f}},
         // Pinned to the top right corner and the bottom centre.
@@ -480,8 +513,9 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
     EXPECT_EQ(find(tip.get(), "Btn_Yes")->getTag(), 1);
     EXPECT_EQ(find(tip.get(), "Btn_Ok")->getTag(), 2);
     for (const char* layout :
-         {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb", "ui/UI_UnlockDialog.csb",
-          "ui/UI_ShopDialog.csb", "ui/UI_SignReward.csb"}) {
+         {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb",
+          "ui/UI_HelpDialog.csb", "ui/UI_UnlockDialog.csb", "ui/UI_ShopDialog.csb",
+          "ui/UI_SignReward.csb"}) {
         auto root = LayoutReader::load(layout);
         auto* game = find(root.get(), "Panel_Game");
         ASSERT_NE(game, nullptr) << layout;
