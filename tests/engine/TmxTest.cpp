@@ -268,7 +268,11 @@ TEST(TmxReader, SurvivesEveryPrefixAndDamagedPayloads) {
         EXPECT_EQ(loaded, 0) << file << ": a cut map never loads";
         EXPECT_TRUE(TmxMap::parse(text, kDir)) << file;
 
-        // Overwrite each character of the first data payload in turn.
+        // Overwrite each character of the first data payload in turn: what still loads holds
+        // every cell of the layer; what does not says which layer is at fault.
+        const TmxResult good = TmxMap::parse(text, kDir);
+        ASSERT_TRUE(good);
+        const perch::TmxLayer& first = good.map->layers.front();
         const size_t start = text.find("<data");
         const size_t end = text.find("</data>", start);
         ASSERT_NE(start, std::string::npos);
@@ -277,7 +281,12 @@ TEST(TmxReader, SurvivesEveryPrefixAndDamagedPayloads) {
                 std::string damaged = text;
                 damaged[i] = with;
                 const TmxResult r = TmxMap::parse(damaged, kDir);
-                EXPECT_TRUE(r || !r.error.empty());
+                if (r) {
+                    EXPECT_EQ(r.map->layers.front().cells.size(), first.cells.size());
+                } else {
+                    EXPECT_NE(r.error.find("layer '" + first.name + "'"), std::string::npos)
+                        << r.error;
+                }
             }
         }
     }
