@@ -545,9 +545,7 @@ TEST_F(BoardTest, BuildingAgainReplacesThePieces) {
 }
 
 TEST_F(BoardTest, ShippedMapHasItsThreeLayersFull) {
-    if (!std::filesystem::exists(kRes + "/tmx/map1_2.tmx")) {
-        GTEST_SKIP() << "res/tmx/map1_2.tmx is not there";
-    }
+    ASSERT_TRUE(std::filesystem::exists(kRes + "/tmx/map1_2.tmx")) << "the game ships its map";
     // The game's content first; the fixture layout stands in if the game's is not there yet.
     usePaths({kRes, kBoardData});
     auto map = boardOnStage("tmx/map1_2.tmx");
