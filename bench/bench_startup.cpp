@@ -1,6 +1,11 @@
 // Process start to first frame, and peak memory of a headless run that reaches its first
 // scene. The program runs one frame (`wait 0`… rounds up to one 1/60 s frame) and exits, so
 // each figure is an upper bound that includes shutdown.
+//
+// WindowedOverBare: a windowed start at 640 x 960 with sound on (no --mute), to its first frame
+// presented and out, against a bare SDL program that opens a window of that size, presents once
+// and quits; both in turn. Needs a display (under xvfb-run on a machine without one); skipped
+// otherwise. Goal: ratio <= 1.15.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,11 +26,17 @@ struct Run {
     bool ok = false;
 };
 
-Run runOnce(const std::string& dataDir) {
+// Runs the program with those arguments, `input` on its standard input, output thrown away.
+Run runProgram(const std::vector<std::string>& args, const std::string& input) {
     int in[2];
     if (pipe(in) != 0) {
         return {};
     }
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -35,13 +47,11 @@ Run runOnce(const std::string& dataDir) {
         dup2(devnull, 1);
         dup2(devnull, 2);
         setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
-        execl(BRAMBLE_BIN, BRAMBLE_BIN, "--headless", "--data-dir", dataDir.c_str(), "--script",
-              "-", static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
-    const char script[] = "wait 0.01\n";
-    if (write(in[1], script, sizeof script - 1) < 0) {
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
         close(in[1]);
         return {};
     }
@@ -54,6 +64,11 @@ Run runOnce(const std::string& dataDir) {
     r.maxRssKb = usage.ru_maxrss;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
+}
+
+Run runOnce(const std::string& dataDir) {
+    return runProgram({BRAMBLE_BIN, "--headless", "--data-dir", dataDir, "--script", "-"},
+                      "wait 0.01\n");
 }
 
 void StartToFirstFrame(benchmark::State& state) {
@@ -72,7 +87,42 @@ void StartToFirstFrame(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
+void WindowedOverBare(benchmark::State& state) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x == nullptr || *x == 0) && (wayland == nullptr || *wayland == 0)) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    char tmpl[] = "/tmp/bramble-bench-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const Run a = runProgram(
+            {BRAMBLE_BIN, "--size", "640x960", "--data-dir", dir, "--script", "-"}, "wait 0.01\n");
+        const Run b = runProgram({BARE_WINDOW_BIN, "640x960"}, "");
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(!a.ok ? "bramble did not exit cleanly" : "the bare program failed");
+            break;
+        }
+        state.SetIterationTime(a.seconds);
+        ours += a.seconds;
+        bare += b.seconds;
+    }
+    state.counters["ours_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+}
+
 }  // namespace
+
+BENCHMARK(WindowedOverBare)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(StartToFirstFrame)
     ->UseManualTime()

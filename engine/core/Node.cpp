@@ -544,6 +544,10 @@ void Node::visit(Renderer& renderer, const DrawState& parent) {
     state.transform = parent.transform * nodeToParentTransform();
     state.opacity = parent.opacity * (opacity_ / 255.0f);
     state.color = tint(parent.color, color_);
+    if (children_.empty()) {
+        draw(renderer, state);
+        return;
+    }
     size_t i = 0;
     // A copy: drawing code must not change the tree, but a child list may still be reordered.
     auto snapshot = children_;

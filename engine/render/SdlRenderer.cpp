@@ -202,7 +202,7 @@ void SdlRenderer::beginFrame() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect area = viewport_.area();
-    SDL_RenderSetClipRect(renderer_, &area);
+    setSdlClip(&area);
     appliedClip_ = area;
     appliedNone_ = false;
 }
@@ -440,6 +440,15 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     }
 }
 
+void SdlRenderer::setSdlClip(const SDL_Rect* pixels) {
+    // A clip over the whole output is no clip; SDL's software renderer fills faster without.
+    const SDL_Rect whole{0, 0, viewport_.outputWidth, viewport_.outputHeight};
+    if (pixels != nullptr && SDL_RectEquals(pixels, &whole) == SDL_TRUE) {
+        pixels = nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, pixels);
+}
+
 void SdlRenderer::closeBatch() {
     if (vertices_.size() == batchVertex_) {
         return;
@@ -534,7 +543,7 @@ void SdlRenderer::flush() {
     closeBatch();
     for (const Command& c : commands_) {
         if (c.isClip) {
-            SDL_RenderSetClipRect(renderer_, c.clipNone ? nullptr : &c.clip);
+            setSdlClip(c.clipNone ? nullptr : &c.clip);
             continue;
         }
         SDL_BlendMode mode = SDL_BLENDMODE_BLEND;

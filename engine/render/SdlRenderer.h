@@ -105,6 +105,8 @@ private:
     SDL_Rect baseClip() const;
     // Makes SDL clip to these pixels (none: not at all), flushing only on a real change.
     void applyClip(const SDL_Rect& pixels, bool none);
+    // Sets SDL's clip rectangle (null: none).
+    void setSdlClip(const SDL_Rect* pixels);
     // Ends the pending batch as one held-back command.
     void closeBatch();
     // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
