@@ -69,10 +69,10 @@ protected:
         for (const auto& t : play()->getMap()->getTiles()) {
             if (t.get() != target) {
                 const DirctIndex d = t->getTileDirct();
-                t->setColorType(static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
+                play()->setTileColor(t.get(), static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
             }
         }
-        target->setColorType(ETileColorType_BLANK);
+        play()->setTileColor(target, ETileColorType_BLANK);
         move(target, ETileColorType_COLOR3);
         ASSERT_EQ(play()->getBirdTile(), target);
         ASSERT_TRUE(play()->checkFinishGame(target));
@@ -272,7 +272,7 @@ TEST_F(GameOverTest, ContinuingWithNoFootprintsRepaintsInPlaceAndEndsAgainASecon
     TzTmxTile* bird = play()->getBirdTile();
     for (const auto& t : play()->getMap()->getTiles()) {
         const DirctIndex d = t->getTileDirct();
-        t->setColorType(static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
+        play()->setTileColor(t.get(), static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
     }
     ASSERT_TRUE(play()->getStepTiles().empty());
     play()->setCurrentColor(ETileColorType_COLOR3);
@@ -294,8 +294,8 @@ TEST_F(GameOverTest, RestartClearsTheLastGameInOrderAndKeepsItsCounters) {
     // A game with everything in it: footprints, a score, energy, barriers, diamonds.
     const int x0 = p.getBirdColumn();
     const int y0 = p.getBirdRow();
-    tile(x0, y0 + 1)->setColorType(ETileColorType_COLOR2);
-    tile(x0 - 1, y0 + 1)->setColorType(ETileColorType_COLOR2);
+    play()->setTileColor(tile(x0, y0 + 1), ETileColorType_COLOR2);
+    play()->setTileColor(tile(x0 - 1, y0 + 1), ETileColorType_COLOR2);
     move(tile(x0 + 1, y0), ETileColorType_COLOR1);
     move(tile(x0 + 1, y0 + 1), ETileColorType_COLOR2);  // a row of three
     ASSERT_EQ(p.getScore(), 3);

@@ -77,8 +77,8 @@ TEST_F(PlayLoopTest, EnergyIsEarnedEveryTwoEliminationsUpToFiveAndTheBarShowsIt)
     for (int i = 1; i <= 13; ++i) {
         // A column of three closes under the bird on each side in turn.
         const int x = i % 2 == 1 ? 1 : 0;
-        tile(x, 1)->setColorType(ETileColorType_COLOR2);
-        tile(x, 2)->setColorType(ETileColorType_COLOR2);
+        play->setTileColor(tile(x, 1), ETileColorType_COLOR2);
+        play->setTileColor(tile(x, 2), ETileColorType_COLOR2);
         move(x, 0, ETileColorType_COLOR2);
         ASSERT_GT(play->getComboCount(), 0) << i;
         const int expected = std::min(i / 2, 5);
@@ -137,8 +137,8 @@ TEST_F(PlayLoopTest, HoldingTwoAndAHalfSecondsStepsBackTwiceAndRelandsOnRelease)
     walkFourSteps();
     play->setEnergy(3);
     // The tile the walk ends on closes a row of three in colour 3.
-    tile(0, 4)->setColorType(ETileColorType_COLOR3);
-    tile(1, 4)->setColorType(ETileColorType_COLOR3);
+    play->setTileColor(tile(0, 4), ETileColorType_COLOR3);
+    play->setTileColor(tile(1, 4), ETileColorType_COLOR3);
 
     touch(perch::TouchPhase::Began, energyButton());
     EXPECT_TRUE(play->getIsHolding());
@@ -451,10 +451,10 @@ TEST_F(PlayLoopTest, BarriersGoOnlyOnBlankTilesAwayFromTheBirdAndDiamonds) {
     // Everything painted but the bird's tile, (0, 0), and (6, 8) under a diamond.
     paint(std::vector<std::string>(kH, "1212121"));
     for (auto [x, y] : {std::pair{3, 3}, {0, 0}, {6, 8}}) {
-        tile(x, y)->setColorType(ETileColorType_BLANK);
+        play->setTileColor(tile(x, y), ETileColorType_BLANK);
     }
     putBird(3, 3);
-    play->getMap()->showDiamondByTag(tile(6, 8)->getTileTag());
+    play->setTileDiamond(tile(6, 8));
 
     // Painted picks place nothing and keep the points counting, so every later change tries
     // again; a pick of the barrier already there only redraws it and starts the count anew.
@@ -482,7 +482,7 @@ TEST_F(PlayLoopTest, DiamondsLieOnlyOnBlankTilesOtherThanTheBirdsAndNeverMoreTha
     // Blank: the bird's (3, 3), (0, 0), and (6, 8) under a barrier.
     paint(std::vector<std::string>(kH, "1231231"));
     for (auto [x, y] : {std::pair{3, 3}, {0, 0}, {6, 8}}) {
-        tile(x, y)->setColorType(ETileColorType_BLANK);
+        play->setTileColor(tile(x, y), ETileColorType_BLANK);
     }
     putBird(3, 3);
     play->placeBarrier(tile(6, 8), 3);
@@ -513,7 +513,7 @@ TEST_F(PlayLoopTest, TheDiamondTimerTicksEveryThirtySecondsUntilTheGameEnds) {
 
     // Boxed in: the game ends and the timer stops.
     paint(std::vector<std::string>(kH, "1212121"));
-    tile(3, 3)->setColorType(ETileColorType_BLANK);
+    play->setTileColor(tile(3, 3), ETileColorType_BLANK);
     putBird(3, 4);
     move(3, 3, ETileColorType_COLOR3);
     EXPECT_FALSE(play->isScheduled("PlayForm.diamond"));
@@ -525,14 +525,14 @@ TEST_F(PlayLoopTest, ADiamondStepsOntoCreditsTwoToNineThroughTheMenu) {
     open();
     // Only (3, 4) can take the diamond.
     paint(std::vector<std::string>(kH, "1212121"));
-    tile(3, 3)->setColorType(ETileColorType_BLANK);
-    tile(3, 4)->setColorType(ETileColorType_BLANK);
+    play->setTileColor(tile(3, 3), ETileColorType_BLANK);
+    play->setTileColor(tile(3, 4), ETileColorType_BLANK);
     putBird(3, 3);
     while (play->getDiamondCount() == 0) {
         play->updateGameDiamond(30);
     }
     ASSERT_TRUE(tile(3, 4)->getHasDiamond());
-    tile(3, 5)->setColorType(ETileColorType_BLANK);  // room to go on afterwards
+    play->setTileColor(tile(3, 5), ETileColorType_BLANK);  // room to go on afterwards
     save().setIntSave(SAVE_ID_INT_DIAMOND, 10);
     menu->refresh(nullptr);
 
