@@ -386,3 +386,49 @@ TEST_F(GameOverTest, TheMainMenuLeadsHomeAndReleasesTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ended game stays ended: the energy button, held in the second before the dialog or under
+// it, walks the bird nowhere, and no second dialog comes.
+TEST_F(GameOverTest, AnEndedGameTakesNoStepBackAndShowsOneDialog) {
+    for (double holdAt : {0.1, 1.3}) {
+        SCOPED_TRACE(holdAt);
+        play()->resetGameData();
+        advance(0.3);
+        // Footprints to walk back along and energy to pay with.
+        tapTile(beside(1, 0));
+        tapTile(beside(0, 1));
+        play()->setEnergy(3);
+        TzTmxTile* target = beside(-1, 0);
+        boxInOn(target);
+        ASSERT_TRUE(play()->isGameEnded());
+        const std::vector<TzTmxTile*> steps = play()->getStepTiles();
+        ASSERT_FALSE(steps.empty());
+
+        advance(holdAt);
+        perch::Widget* button = widget(play()->getRootWidget(), "Btn_Engry");
+        ASSERT_NE(button, nullptr);
+        stage().events().dispatchTouch(perch::TouchPhase::Began, 1, worldCentre(button));
+        EXPECT_FALSE(play()->isScheduled("PlayForm.step"));
+        advance(2.5);
+        stage().events().dispatchTouch(perch::TouchPhase::Ended, 1, worldCentre(button));
+        advance(2.0);
+
+        EXPECT_EQ(play()->getBirdTile(), target);
+        EXPECT_EQ(play()->getEnergy(), 3);
+        EXPECT_EQ(play()->getStepTiles(), steps);
+        int dialogs = 0;
+        for (const auto& child : menu()->getChildren()) {
+            dialogs += dynamic_cast<GameOverForm*>(child.get()) != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_NE(dialog(), nullptr);
+        // The one dialog leads on as usual.
+        tapDialog("Btn_Restart");
+        advance(0.5);
+        EXPECT_EQ(dialog(), nullptr);
+    }
+}
+
+}  // namespace
