@@ -14,7 +14,11 @@ namespace {
 class LoggingRenderer : public Renderer {
 public:
     explicit LoggingRenderer(std::vector<std::string>& log) : log_(log) {}
-    void beginFrame() override { log_.push_back("draw"); }
+    void beginFrame(const perch::Size& designSize) override {
+        log_.push_back("draw");
+        design = designSize;
+    }
+    perch::Size design;
     void endFrame() override {}
     void drawTriangles(const Texture*, const Vertex*, int, const int*, int, BlendMode) override {}
 
@@ -48,6 +52,25 @@ TEST_F(Stages, ATickDeliversInputThenTimersThenActionsThenDraws) {
     EXPECT_TRUE(log.empty()) << "input waits for the frame";
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"input", "timer", "action", "draw"}));
+}
+
+TEST_F(Stages, AnUpdateIsAFrameWithoutItsPictureAndTheDrawGetsTheDesignSize) {
+    std::vector<std::string> log;
+    LoggingRenderer renderer(log);
+    stage().setRenderer(&renderer);
+    const perch::Size previous = stage().getWinSize();
+    stage().setDesignResolution({480, 720});
+    auto node = Node::create();
+    scene->addChild(node);
+    node->scheduleOnce([&](float) { log.push_back("timer"); }, 0, "t");
+    const uint64_t before = stage().getFrameCount();
+    stage().update(1.0f / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"timer"}));
+    EXPECT_EQ(stage().getFrameCount(), before + 1);
+    stage().draw();
+    EXPECT_EQ(log, (std::vector<std::string>{"timer", "draw"}));
+    EXPECT_EQ(renderer.design, (perch::Size{480, 720}));
+    stage().setDesignResolution(previous);
 }
 
 TEST_F(Stages, AStoppedFrameLoopAdvancesNothing) {
