@@ -27,6 +27,7 @@
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
+#include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
 
