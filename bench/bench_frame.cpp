@@ -70,7 +70,7 @@ public:
 
     explicit DrawList(const perch::Viewport& vp) : vp_(vp) {}
 
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const perch::Texture* texture, const perch::Vertex* v, int n, const int* idx,
                        int ni, perch::BlendMode blend) override {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 
@@ -147,7 +146,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), id_(next
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    setMapping(currentViewport());
+    // Until the first frame says otherwise, one point is one pixel.
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    setMapping(viewportFor({static_cast<float>(w), static_cast<float>(h)}));
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -168,11 +171,11 @@ SdlRenderer::~SdlRenderer() {
     }
 }
 
-Viewport SdlRenderer::currentViewport() const {
+Viewport SdlRenderer::viewportFor(const Size& designSize) const {
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return Viewport::fit(Stage::current().getWinSize(), w, h);
+    return Viewport::fit(designSize, w, h);
 }
 
 void SdlRenderer::setMapping(const Viewport& vp) {
@@ -182,7 +185,7 @@ void SdlRenderer::setMapping(const Viewport& vp) {
     oy_ = vp.offsetY + vp.design.height * vp.scale;
 }
 
-void SdlRenderer::beginFrame() {
+void SdlRenderer::beginFrame(const Size& designSize) {
     // What a frame cut short held back would be cleared away below anyway.
     commands_.clear();
     vertices_.clear();
@@ -196,7 +199,7 @@ void SdlRenderer::beginFrame() {
     clips_.clear();
     clipEmpty_ = false;
     inFrame_ = true;
-    setMapping(currentViewport());
+    setMapping(viewportFor(designSize));
     // Clear ignores the clip rectangle, so this blackens the letterbox too.
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
