@@ -234,7 +234,8 @@ TEST_F(LayoutTest, NestingDeeperThanTheLimitRefusesTheFile) {
         } else {
             EXPECT_EQ(root, nullptr);
             ASSERT_EQ(logLines.size(), 1u);
-            EXPECT_TRUE(anyLineHas(logLines, "ui/Deep.csb:2: widgets nested deeper than")) << logLines[0];
+            EXPECT_TRUE(anyLineHas(logLines, "ui/Deep.csb:2: widgets nested deeper than"))
+                << logLines[0];
         }
     }
 }
