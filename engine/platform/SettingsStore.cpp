@@ -303,6 +303,9 @@ bool SettingsStore::openFile() {
 
     // Not damaged, only out of reach: leave the file where it is and keep what it holds, if
     // it can be read at all, so the run starts from the player's last values.
+    // Our own empty companions go first: they hold nothing, and would hide that the main file
+    // alone holds every value (a full disk leaves them behind when the WAL index cannot grow).
+    removeOurCompanions();
     const bool readable = exists(path_) && readSnapshot();
     removeOurCompanions();
     if (readable) {
@@ -320,9 +323,11 @@ bool SettingsStore::readSnapshot() {
     if (readRows(path_, SQLITE_OPEN_READONLY)) {
         return true;
     }
-    // Without a WAL everything is in the main file, which SQLite can then read even where it
-    // may not create the companions it normally wants (a read-only folder).
-    if (exists(path_ + "-wal")) {
+    // Without a WAL (or with an empty one) everything is in the main file, which SQLite can then
+    // read even where it cannot set up the companions it normally wants (a read-only folder, a
+    // full disk).
+    struct stat wal {};
+    if (::stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) {
         return false;
     }
     std::string uri = "file:";

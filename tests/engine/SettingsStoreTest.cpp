@@ -453,6 +453,10 @@ const ReachCase kOutOfReach[] = {
     {"OpenedReadOnly", true, true,
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = true; },
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = false; }},
+    // A full disk: the file reads, but SQLite cannot even set up its WAL index to open it.
+    {"DiskFull", true, true,
+     [](const std::string&, const std::string&, FaultVfs& v) { v.writeError = SQLITE_FULL; },
+     [](const std::string&, const std::string&, FaultVfs& v) { v.writeError = 0; }},
 };
 
 void PrintTo(const ReachCase& c, std::ostream* os) {
