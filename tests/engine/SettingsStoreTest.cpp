@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/FileUtils.h"
@@ -88,6 +94,25 @@ TEST_F(SettingsStoreTest, ExtremeValuesRoundTrip) {
     EXPECT_EQ(store().getInt("min", 0), INT_MIN);
     EXPECT_EQ(store().getFloat("inf", 0), INFINITY);
     EXPECT_FLOAT_EQ(store().getFloat("tiny", 0), 1e-30f);
+}
+
+// Times since the epoch pass 2^31 in 2038: the full value is kept, and what an int setter wrote
+// reads the same as 64 bits.
+TEST_F(SettingsStoreTest, SixtyFourBitIntsRoundTrip) {
+    ASSERT_TRUE(store().open(dbPath()));
+    const int64_t past2038 = int64_t{1} << 32;
+    store().setInt64("later", past2038);
+    store().setInt64("lowest", INT64_MIN);
+    store().setInt("small", -7);
+    store().setFloat("float", 2.5f);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt64("later", 0), past2038);
+    EXPECT_EQ(store().getInt("later", 0), INT_MAX) << "an int read clamps";
+    EXPECT_EQ(store().getInt64("lowest", 0), INT64_MIN);
+    EXPECT_EQ(store().getInt64("small", 0), -7);
+    EXPECT_EQ(store().getInt64("float", 0), 3) << "rounded to nearest, as getInt";
+    EXPECT_EQ(store().getInt64("nothing", 42), 42);
 }
 
 // Keys come from callers: quotes, SQL and odd bytes must be plain keys, never SQL.
@@ -258,6 +283,32 @@ TEST_F(SettingsStoreTest, WriteSurvivesKillRightAfterSetter) {
         store().close();  // never carried across fork()
     }
     EXPECT_TRUE(logLines().empty());
+}
+
+// A kill only loses what the OS had not written yet, which a test cannot see: count the syncs
+// instead. Every setter reaches the disk on its own, so each costs exactly one.
+TEST_F(SettingsStoreTest, EverySetterSyncsItsValue) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("warm", 1);  // the first write also creates the WAL
+    const std::vector<std::pair<const char*, std::function<void()>>> setters = {
+        {"int", [] { store().setInt("i", 3); }},
+        {"int64", [] { store().setInt64("t", int64_t{1} << 40); }},
+        {"bool", [] { store().setBool("b", true); }},
+        {"float", [] { store().setFloat("f", 0.5f); }},
+    };
+    for (const auto& [name, set] : setters) {
+        const int before = vfs.syncs;
+        set();
+        EXPECT_EQ(vfs.syncs - before, 1) << name;
+    }
+    const int before = vfs.syncs;
+    store().transaction([] {
+        store().setInt("a", 1);
+        store().setInt("b", 2);
+    });
+    EXPECT_EQ(vfs.syncs - before, 1) << "a transaction is one write";
+    store().close();
 }
 
 // ---- damaged files -------------------------------------------------------------------------
@@ -461,18 +512,20 @@ TEST_F(SettingsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     EXPECT_EQ(logLines().size(), written.size());
 }
 
+// Root ignores folder permissions, so under root this runs as an unprivileged child.
 TEST_F(SettingsStoreTest, DamagedFileThatCannotBeMovedKeepsTheRunInMemory) {
-    if (testing_support::runningAsRoot()) {
-        GTEST_SKIP() << "root ignores folder permissions";
-    }
     writeBytes(dbPath(), std::string(3000, 'z'));
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    EXPECT_FALSE(store().open(dbPath()));
-    store().setInt("k", 2);
-    EXPECT_EQ(store().getInt("k", 0), 2);
-    ::chmod(dir.path().c_str(), 0755);
+    testing_support::runUnprivileged(dir.path(), [&] {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+        EXPECT_FALSE(store().open(dbPath()));
+        store().setInt("k", 2);
+        EXPECT_EQ(store().getInt("k", 0), 2);
+        store().close();
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(logLines().size(), 1u);
+    });
     EXPECT_EQ(readBytes(dbPath()), std::string(3000, 'z'));
-    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(damagedFiles().empty());
 }
 
 // ---- files out of reach: unreadable, read-only -----------------------------------------------
@@ -520,13 +573,10 @@ class SettingsOutOfReachTest : public SettingsStoreTest,
 // once the obstacle is gone, and exactly one line is logged.
 TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
     const ReachCase& c = GetParam();
-    if (!c.simulated && testing_support::runningAsRoot()) {
-        GTEST_SKIP() << "root ignores permissions; the simulated cases stand in";
-    }
     makeSavedFile();
     const std::string before = readBytes(dbPath());
     clearLog();
-    {
+    auto run = [&] {
         FaultVfs vfs;
         c.make(dir.path(), dbPath(), vfs);
         EXPECT_FALSE(store().open(dbPath()));
@@ -543,16 +593,23 @@ TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
         EXPECT_TRUE(store().getBool("new", false));
         store().close();
         c.undo(dir.path(), dbPath(), vfs);
+        ASSERT_EQ(logLines().size(), 1u);
+        EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
+    };
+    if (c.simulated) {
+        run();
+    } else {
+        // Real permissions: root ignores them, so under root they bind an unprivileged child.
+        testing_support::runUnprivileged(dir.path(), run);
     }
-    ASSERT_EQ(logLines().size(), 1u);
-    EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
+    clearLog();
     EXPECT_TRUE(damagedFiles().empty());
     EXPECT_TRUE(readBytes(dbPath()) == before) << "the file must be left untouched";
     ASSERT_TRUE(store().open(dbPath()));
     expectSavedValues();
     EXPECT_FALSE(store().hasKey("new"));
     store().setInt("after", 1);  // nothing left behind blocks writing later
-    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(logLines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsOutOfReachTest, ::testing::ValuesIn(kOutOfReach),
@@ -573,36 +630,41 @@ TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsLeftAlone) {
 
 TEST_F(SettingsStoreTest, FailedWritesStayInMemoryAndReachTheDiskLater) {
     const int kinds[] = {SQLITE_FULL, SQLITE_IOERR_WRITE};
-    for (int kind : kinds) {
-        SCOPED_TRACE(kind);
-        TempDir caseDir;
-        const std::string path = caseDir.file("settings.db");
-        clearLog();
-        {
-            FaultVfs vfs;
-            ASSERT_TRUE(store().open(path));
-            store().setInt("diamonds", 10);
-            vfs.writeError = kind;
-            for (int i = 0; i < 20; ++i) {
-                store().setInt("diamonds", 11 + i);
-                store().setBool("flag", i % 2 == 0);
-                store().flush();
+    for (int kind : kinds)
+        for (const bool closeOnly : {false, true}) {
+            // With space again, what waited reaches the disk with the next write, or at close.
+            SCOPED_TRACE(kind);
+            SCOPED_TRACE(closeOnly ? "written at close" : "written with the next value");
+            TempDir caseDir;
+            const std::string path = caseDir.file("settings.db");
+            clearLog();
+            {
+                FaultVfs vfs;
+                ASSERT_TRUE(store().open(path));
+                store().setInt("diamonds", 10);
+                vfs.writeError = kind;
+                for (int i = 0; i < 20; ++i) {
+                    store().setInt("diamonds", 11 + i);
+                    store().setBool("flag", i % 2 == 0);
+                    store().flush();
+                }
+                EXPECT_EQ(store().getInt("diamonds", -1), 30);
+                EXPECT_FALSE(store().getBool("flag", true));
+                EXPECT_EQ(logLines().size(), 1u) << "one line per kind of failure, not per write";
+                vfs.writeError = 0;
+                if (!closeOnly) {
+                    store().setInt("score", 4);
+                    store().flush();
+                }
+                store().close();
             }
+            ASSERT_TRUE(store().open(path));
             EXPECT_EQ(store().getInt("diamonds", -1), 30);
             EXPECT_FALSE(store().getBool("flag", true));
-            EXPECT_EQ(logLines().size(), 1u) << "one line per kind of failure, not per write";
-            vfs.writeError = 0;
-            store().setInt("score", 4);  // space again: what waited reaches the disk too
-            store().flush();
+            EXPECT_EQ(store().getInt("score", -1), closeOnly ? -1 : 4);
             store().close();
+            EXPECT_EQ(logLines().size(), 1u);
         }
-        ASSERT_TRUE(store().open(path));
-        EXPECT_EQ(store().getInt("diamonds", -1), 30);
-        EXPECT_FALSE(store().getBool("flag", true));
-        EXPECT_EQ(store().getInt("score", -1), 4);
-        store().close();
-        EXPECT_EQ(logLines().size(), 1u);
-    }
 }
 
 TEST_F(SettingsStoreTest, EachKindOfWriteFailureIsLoggedOnce) {
@@ -630,3 +692,99 @@ TEST_F(SettingsStoreTest, FullDiskAtFirstLaunchRunsInMemory) {
 }
 
 }  // namespace
+
+// ---- values written together -----------------------------------------------------------------
+
+namespace {
+
+// What another connection reads from the file right now: the value of the key, or -1.
+long long onDisk(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &stmt,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                value = sqlite3_column_int64(stmt, 0);
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, ATransactionReachesTheDiskAllAtOnce) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("diamonds", 5);
+    store().setBool("rated", false);
+    store().transaction([&] {
+        store().setInt("diamonds", 15);
+        EXPECT_EQ(store().getInt("diamonds", -1), 15) << "reads inside see the new value";
+        store().transaction([&] { store().setInt("score", 3); });
+        EXPECT_EQ(onDisk(dbPath(), "score"), -1) << "an inner transaction joins the outer one";
+        store().setBool("rated", true);
+        store().flush();
+        EXPECT_EQ(onDisk(dbPath(), "diamonds"), 5) << "nothing on disk before the end";
+        EXPECT_EQ(onDisk(dbPath(), "rated"), 0);
+    });
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 15);
+    EXPECT_EQ(onDisk(dbPath(), "rated"), 1);
+    EXPECT_EQ(onDisk(dbPath(), "score"), 3);
+    store().close();
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(SettingsStoreTest, AFailedTransactionWaitsInMemoryAndLaterReachesTheDiskWhole) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("diamonds", 5);
+    vfs.writeError = SQLITE_FULL;
+    store().transaction([&] {
+        store().setInt("diamonds", 15);
+        store().setBool("rated", true);
+    });
+    EXPECT_EQ(store().getInt("diamonds", -1), 15) << "the run goes on with the new values";
+    EXPECT_TRUE(store().getBool("rated", false));
+    EXPECT_EQ(logLines().size(), 1u);
+    vfs.writeError = 0;
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 5);
+    EXPECT_EQ(onDisk(dbPath(), "rated"), -1) << "neither without the other";
+    store().flush();
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 15);
+    EXPECT_EQ(onDisk(dbPath(), "rated"), 1);
+    store().close();
+}
+
+// Killed between the two setters of a pair, the program leaves neither on disk; killed right
+// after, both.
+TEST_F(SettingsStoreTest, AKillInsideATransactionStoresNoneOfIt) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("diamonds", 5);
+    store().close();
+    for (const bool killInside : {true, false}) {
+        SCOPED_TRACE(killInside ? "killed inside" : "killed after");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            store().open(dbPath());
+            store().transaction([&] {
+                store().setInt("diamonds", 15);
+                if (killInside) {
+                    ::raise(SIGKILL);
+                }
+                store().setBool("rated", true);
+            });
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(onDisk(dbPath(), "diamonds"), killInside ? 5 : 15);
+        EXPECT_EQ(onDisk(dbPath(), "rated"), killInside ? -1 : 1);
+    }
+}
