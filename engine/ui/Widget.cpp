@@ -178,15 +178,29 @@ void Widget::onEnter() {
     applyParentLayout();
     suppressChildLayout_ = false;
     Node::onEnter();
-    if (!listener_) {
-        listener_ = TouchListener::create();
-        listener_->setSwallowTouches(swallow_);
-        listener_->onTouchBegan = [this](Touch& t, Event&) { return handleTouchBegan(t); };
-        listener_->onTouchMoved = [this](Touch& t, Event&) { handleTouchMoved(t); };
-        listener_->onTouchEnded = [this](Touch& t, Event&) { handleTouchEnded(t); };
-        listener_->onTouchCancelled = [this](Touch& t, Event&) { handleTouchCancelled(t); };
-        Stage::current().events().addListener(listener_, this);
+    if (touchEnabled_) {
+        listenForTouches();
     }
+}
+
+void Widget::setTouchEnabled(bool enabled) {
+    touchEnabled_ = enabled;
+    if (enabled && isRunning()) {
+        listenForTouches();
+    }
+}
+
+void Widget::listenForTouches() {
+    if (listener_) {
+        return;
+    }
+    listener_ = TouchListener::create();
+    listener_->setSwallowTouches(swallow_);
+    listener_->onTouchBegan = [this](Touch& t, Event&) { return handleTouchBegan(t); };
+    listener_->onTouchMoved = [this](Touch& t, Event&) { handleTouchMoved(t); };
+    listener_->onTouchEnded = [this](Touch& t, Event&) { handleTouchEnded(t); };
+    listener_->onTouchCancelled = [this](Touch& t, Event&) { handleTouchCancelled(t); };
+    Stage::current().events().addListener(listener_, this);
 }
 
 void Widget::onExit() {
@@ -348,7 +362,7 @@ void Widget::copyProperties(const Widget& src) {
     setScaleY(src.getScaleY());
     setRotation(src.getRotation());
 
-    touchEnabled_ = src.touchEnabled_;
+    setTouchEnabled(src.touchEnabled_);
     setSwallowTouches(src.swallow_);
     setEnabled(src.enabled_);
     positionType_ = src.positionType_;

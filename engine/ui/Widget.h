@@ -32,7 +32,10 @@ public:
     bool init() override { return true; }
 
     // --- touches ---------------------------------------------------------------------------
-    void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
+    // A widget takes part in touch dispatch from the first time it is touch-enabled while in
+    // the running scene: the many that never are (images, labels, footprints) cost a touch
+    // nothing and change no order when they come and go.
+    void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return touchEnabled_; }
     // A swallowing widget keeps the touches it claims from the widgets below it.
     void setSwallowTouches(bool swallow);
@@ -142,6 +145,7 @@ private:
     ClickCallback clickListener_;
     TouchCallback touchListener_;
     std::shared_ptr<TouchListener> listener_;
+    void listenForTouches();
     bool tracking_ = false;
     bool stolen_ = false;
     bool beganFired_ = false;

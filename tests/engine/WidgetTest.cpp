@@ -197,6 +197,53 @@ TEST_F(WidgetTest, WidgetsThatCannotBeTouched) {
     }
 }
 
+// Widgets that were never touch-enabled stay out of touch dispatch; turned on while in the
+// scene, or before entering it, a widget takes touches in its place in the drawing order.
+TEST_F(WidgetTest, TouchTurnedOnLaterTakesTouchesInDrawingOrder) {
+    struct Case {
+        const char* what;
+        bool beforeEntering;
+        bool overOnTop;  // the later widget lies over the button
+    };
+    const Case cases[] = {
+        {"on while running", false, false},
+        {"on before entering", true, false},
+        {"on while running, over the button", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = Button::create("imgs/button_normal.png");
+        b->setPosition(Vec2(100, 100));
+        auto cover = Widget::create();
+        cover->setContentSize({400, 400});
+        int clicks = 0;
+        int coverClicks = 0;
+        b->addClickEventListener([&](Widget*) { ++clicks; });
+        cover->addClickEventListener([&](Widget*) { ++coverClicks; });
+        scene->addChild(b, 1);
+        if (c.beforeEntering) {
+            cover->setTouchEnabled(true);
+        }
+        scene->addChild(cover, c.overOnTop ? 2 : 0);
+        tap({100, 100});
+        if (!c.beforeEntering) {
+            cover->setTouchEnabled(true);
+        }
+        tap({100, 100});
+        if (c.overOnTop) {
+            EXPECT_EQ(clicks, 1);  // before the cover took touches
+            EXPECT_EQ(coverClicks, 1);
+        } else {
+            EXPECT_EQ(clicks, 2);
+            EXPECT_EQ(coverClicks, 0);
+        }
+        tap({300, 300});  // on the cover alone
+        EXPECT_EQ(coverClicks, c.overOnTop ? 2 : 1);
+        b->removeFromParent();
+        cover->removeFromParent();
+    }
+}
+
 TEST_F(WidgetTest, TouchTurnedOffDuringThePressIsNoClick) {
     auto b = Button::create("imgs/button_normal.png");
     b->setPosition(Vec2(100, 100));
