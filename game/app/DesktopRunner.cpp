@@ -12,6 +12,7 @@
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "automation/Autoplay.h"
+#include "automation/BotAutomation.h"
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
@@ -257,6 +258,7 @@ int runBramble(int argc, const char* const* argv) {
     registerRewardAutomation(console);
     registerSettingsAutomation(console);
     registerShopAutomation(console);
+    registerBotAutomation(console, host);
     int status = 0;
 
     if (opt.autoplay) {
