@@ -3,6 +3,7 @@
 # languages, rendered headless into build/shots/, plus one contact sheet per size.
 #
 #   tools/make-shots.sh [BRAMBLE] [OUT]       (make shots builds the program first)
+#   SHOT_SIZES="640x960" SHOT_LANGS=en tools/make-shots.sh ...
 #
 # Each size and language is one launch from a fresh data folder with a pinned clock and seed, so
 # the pictures are the same on every run. A screen added to the game gets a step in SCRIPT.
@@ -12,8 +13,9 @@ cd "$(dirname "$0")/.."
 bramble=${1:-build/release/bramble}
 out=${2:-build/shots}
 sheet_tool=$(dirname "$bramble")/bramble-sheet
-sizes=(480x960 640x960 768x1024 960x960 1080x1920 1280x720 1920x1080)
-langs=(en zh)
+# SHOT_SIZES / SHOT_LANGS (space-separated) narrow a run down while working on one screen.
+read -r -a sizes <<<"${SHOT_SIZES:-480x960 640x960 768x1024 960x960 1080x1920 1280x720 1920x1080}"
+read -r -a langs <<<"${SHOT_LANGS:-en zh}"
 font=res/fonts/font_1.ttf
 
 # One walk through the game. `shot NAME` lines become pictures NN-NAME.png in order.
