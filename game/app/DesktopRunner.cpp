@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "app/ScreenMetrics.h"
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
 #include "automation/Console.h"
@@ -226,6 +227,9 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.safeArea) {
+        HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
+    }
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
