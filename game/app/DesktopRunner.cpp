@@ -7,10 +7,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "app/Relayout.h"
 #include "app/ScreenMetrics.h"
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
@@ -79,6 +82,11 @@ public:
                     }
                     break;
                 case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && view != nullptr) {
+                        // In output pixels, which differ from window units on dense displays.
+                        const auto out = view->frameSize();
+                        Relayout::windowResized(out.width, out.height);
+                    }
                     windowEvent(e.window.event);
                     break;
                 default:
@@ -135,6 +143,7 @@ public:
                 view->present();
             }
         }
+        Relayout::onFrame();
     }
 
     bool capture(const std::string& path, std::string& why) override {
@@ -155,6 +164,30 @@ private:
     bool headless_;
     EventPump* pump_;
 };
+
+// `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
+std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
+    int w = 0;
+    int h = 0;
+    if (a.size() != 2 || std::sscanf(a[0].c_str(), "%d", &w) != 1 ||
+        std::sscanf(a[1].c_str(), "%d", &h) != 1 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        return "usage: resize W H (pixels, 1 to 16384 each)";
+    }
+    auto& application = perch::Application::instance();
+    if (headless) {
+        auto view = perch::Window::createHeadless(w, h);
+        if (!view) {
+            return std::string("resize: cannot make the offscreen view: ") + SDL_GetError();
+        }
+        application.setView(std::move(view));
+        perch::Stage::current().setRenderer(&application.getView()->renderer());
+        Relayout::windowResized(w, h);
+    } else if (perch::Window* view = application.getView()) {
+        SDL_SetWindowSize(view->sdlWindow(), w, h);
+    }
+    console.advance(1.0 / 60.0);
+    return "";
+}
 
 void shutdown() {
     perch::Stage::current().reset();
@@ -263,6 +296,9 @@ int runBramble(int argc, const char* const* argv) {
     registerSettingsAutomation(console);
     registerShopAutomation(console);
     registerBotAutomation(console, host);
+    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
+        return resizeCommand(console, headless, a);
+    });
     int status = 0;
 
     if (opt.autoplay) {
@@ -295,6 +331,7 @@ int runBramble(int argc, const char* const* argv) {
             dt = dt > 0.1 ? 0.1 : dt;
             stage.tick(static_cast<float>(dt));
             application.getView()->present();
+            Relayout::onFrame();
             sinceStart += dt;
             if (!shotTaken && sinceStart >= 3.0) {
                 std::string why;
