@@ -300,11 +300,13 @@ TEST(Rules, ABarrierComesWhenItsRuleAndDiceAllow) {
         {"a sure rule at the highest draw", 100, 20, {100, 11, 2}, 10, 2, 0},
         {"the most hits a barrier takes", 50, 20, {1, 11, 5}, 10, 5, 0},
         {"the cell is the bird's", 50, 20, {1, 1}, -1, 0, 25},
+        {"a barrier already there is redrawn", 50, 20, {1, 31}, 30, 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GameState s = GameState::empty(7, 9);
         s.bird = 0;
+        rules::putBarrier(s, 30, 4);
         s.scoreSinceBarrier = c.sinceBefore;
         ScriptedDraws draws(c.dice);
         const auto rule = [&c](int) { return std::optional<rules::BarrierRule>({20, c.percent}); };
@@ -312,11 +314,16 @@ TEST(Rules, ABarrierComesWhenItsRuleAndDiceAllow) {
         EXPECT_EQ(p.cell, c.placedCell);
         EXPECT_EQ(s.scoreSinceBarrier, c.sinceAfter);
         if (c.placedCell >= 0) {
-            EXPECT_TRUE(p.isNew);
+            const bool isNew = c.placedCell != 30;
+            EXPECT_EQ(p.isNew, isNew);
+            EXPECT_EQ(p.count, c.hits);
             EXPECT_EQ(s.barriers[static_cast<size_t>(c.placedCell)], c.hits);
-            // The chance from 1 to 100, the cell from every cell, the hits from 2 to 5.
-            EXPECT_EQ(draws.asked, (std::vector<std::pair<int, int>>{{1, 100}, {1, 63}, {2, 4}}));
+            // The chance from 1 to 100, the cell from every cell, a new one's hits from 2 to 5.
+            auto asked = std::vector<std::pair<int, int>>{{1, 100}, {1, 63}, {2, 4}};
+            asked.resize(isNew ? 3 : 2);
+            EXPECT_EQ(draws.asked, asked);
         }
+        EXPECT_EQ(s.barrierOrder.size(), c.placedCell >= 0 && c.placedCell != 30 ? 2u : 1u);
         EXPECT_EQ(s.score, 5);
     }
 }
