@@ -70,6 +70,7 @@ protected:
 
 // --- energy --------------------------------------------------------------------------------
 
+// The one test of energy earned through the play screen: the count, the pairs and the bar.
 TEST_F(PlayLoopTest, EnergyIsEarnedEveryTwoEliminationsUpToFiveAndTheBarShowsIt) {
     open();
     paint(kBlank);
