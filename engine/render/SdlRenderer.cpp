@@ -54,6 +54,34 @@ void snapQuad(SDL_Vertex* v) {
     }
 }
 
+// A mirrored quad (its image runs against the screen's axes) starts from its second corner
+// instead, so its triangles share the other diagonal: SDL's software renderer then draws it
+// with its triangle rasteriser. Its rectangle copy of a flipped image reads past the texture
+// when the quad reaches beyond the output.
+void keepMirroredOffTheCopyPath(SDL_Vertex* v) {
+    float x0 = 0;
+    float y0 = 0;
+    float x1 = 0;
+    float y1 = 0;
+    if (!axisAlignedQuad(v, x0, y0, x1, y1)) {
+        return;
+    }
+    const auto sameWay = [](float a0, float a1, float b0, float b1) {
+        return (a1 - a0 > 0) == (b1 - b0 > 0);
+    };
+    const bool upright =
+        sameWay(v[0].position.x, v[2].position.x, v[0].tex_coord.x, v[2].tex_coord.x) &&
+        sameWay(v[0].position.y, v[2].position.y, v[0].tex_coord.y, v[2].tex_coord.y);
+    if (upright) {
+        return;
+    }
+    const SDL_Vertex first = v[0];
+    v[0] = v[1];
+    v[1] = v[2];
+    v[2] = v[3];
+    v[3] = first;
+}
+
 bool isQuadList(const int* indices, int vertexCount, int indexCount) {
     if (vertexCount % 4 != 0 || indexCount != vertexCount / 4 * 6) {
         return false;
@@ -433,6 +461,9 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     if (software_ && isQuadList(indices, vertexCount, indexCount)) {
         for (int q = 0; q < vertexCount / 4; ++q) {
             snapQuad(out + q * 4);
+            if (sdlTexture != nullptr) {
+                keepMirroredOffTheCopyPath(out + q * 4);
+            }
         }
     }
     const size_t ibase = indices_.size();

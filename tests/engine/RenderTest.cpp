@@ -684,3 +684,55 @@ TEST_F(RenderTest, UnturnedImageAtItsOwnSizeIsItsTexture) {
         }
     }
 }
+
+// A mirrored image reaching past the window's edges (scenery copied to fill a wide screen) is
+// drawn, mirrored, and nothing is read beyond its texture.
+TEST_F(RenderTest, MirroredImagesPastTheEdgesDrawMirrored) {
+    struct Case {
+        const char* what;
+        Vec2 scale;
+        Vec2 position;  // design points; one pixel is ten points
+        int px;         // an output pixel inside the visible part
+        Color4B upper;  // what its upper and lower halves show there
+        Color4B lower;
+    };
+    const Case cases[] = {
+        {"mirrored, past the left", {-20, 20}, {0, 480}, 10, kRed, kBlue},
+        {"mirrored, past the right", {-20, 20}, {640, 480}, 54, kGreen, kWhite},
+        {"upside down, past the left", {20, -20}, {0, 480}, 10, kWhite, kGreen},
+        {"both, past the right", {-20, -20}, {640, 480}, 54, kWhite, kGreen},
+    };
+    openWindow(64, 96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        auto s = sprite(quadrants(), c.position);
+        s->setScaleX(c.scale.x);
+        s->setScaleY(c.scale.y);
+        scene->addChild(s);
+        const auto frame = drawFrame();
+        // The image covers rows 28 to 68 (design y 280 to 680); its halves meet at row 48.
+        EXPECT_TRUE(colorNear(frame.at(c.px, 38), c.upper, 8)) << "upper";
+        EXPECT_TRUE(colorNear(frame.at(c.px, 58), c.lower, 8)) << "lower";
+    }
+}
+
+// The same at full size, where reading past a large texture would fault.
+TEST_F(RenderTest, LargeMirroredImagesPastTheEdgesDraw) {
+    openWindow(768, 1024);
+    const std::string big = writePng("big-quadrants.png", 640, 960, [](int x, int y) {
+        if (y < 480) {
+            return x < 320 ? kRed : kGreen;
+        }
+        return x < 320 ? kBlue : kWhite;
+    });
+    for (const float x : {0.0f, 640.0f}) {
+        scene->removeAllChildren();
+        auto s = sprite(big, {x, 480});
+        s->setScaleX(-1.0666f);
+        s->setScaleY(1.0666f);
+        scene->addChild(s);
+        const auto frame = drawFrame();
+        ASSERT_FALSE(frame.empty());
+    }
+}
