@@ -26,9 +26,12 @@ endforeach()
 foreach(lib z sqlite3 freetype png16)
   find_library(BRAMBLE_WEB_${lib} ${lib} PATHS "${BRAMBLE_WEB_PREFIX}/lib" NO_DEFAULT_PATH REQUIRED)
 endforeach()
-add_library(ZLIB::ZLIB STATIC IMPORTED)
-set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION "${BRAMBLE_WEB_z}"
-  INTERFACE_INCLUDE_DIRECTORIES "${BRAMBLE_WEB_PREFIX}/include")
+# The add-ons' package files may have found zlib already.
+if(NOT TARGET ZLIB::ZLIB)
+  add_library(ZLIB::ZLIB STATIC IMPORTED)
+  set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION "${BRAMBLE_WEB_z}"
+    INTERFACE_INCLUDE_DIRECTORIES "${BRAMBLE_WEB_PREFIX}/include")
+endif()
 add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${BRAMBLE_WEB_sqlite3}"
   INTERFACE_INCLUDE_DIRECTORIES "${BRAMBLE_WEB_PREFIX}/include")
@@ -40,15 +43,19 @@ function(bramble_web_program target)
   # CMake mangles a `$` in an inline option: these go through a response file.
   file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n")
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
-    LINK_DEPENDS "${web}/shell.html;${web}/pre.js")
+  # The page itself is web/index.html, copied beside the output (Debian's emscripten cannot
+  # minify a generated page).
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".js"
+    LINK_DEPENDS "${web}/pre.js")
   target_link_options(${target} PRIVATE
     "@${CMAKE_BINARY_DIR}/web-link.rsp"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=5242880
     -sEXPORTED_FUNCTIONS=_main,_bramble_command
     -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS
     -lidbfs.js
-    --shell-file ${web}/shell.html --pre-js ${web}/pre.js
-    --preload-file ${CMAKE_SOURCE_DIR}/res@/res
-    --preload-file ${CMAKE_SOURCE_DIR}/res_cn@/res_cn)
+    "SHELL:--pre-js ${web}/pre.js"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res@/res"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res_cn@/res_cn")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html $<TARGET_FILE_DIR:${target}>/index.html)
 endfunction()

@@ -147,3 +147,16 @@ build_deps() {
 fetch_sources
 build_deps
 [ "${1:-}" = "--deps-only" ] && exit 0
+
+# --- the game -----------------------------------------------------------------------------
+log "building the game"
+emcmake cmake -S "$root" -B "$root/build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBRAMBLE_TESTS=OFF -DBRAMBLE_BENCH=OFF -DBRAMBLE_WEB_PREFIX="$prefix" >"$deps/game-configure.log"
+cmake --build "$root/build/web-build" -j "$jobs"
+out=$root/build/web
+mkdir -p "$out"
+for f in index.html index.js index.wasm index.data; do
+  cp "$root/build/web-build/$f" "$out/$f"
+done
+log "done: $out ($(du -sh "$out/index.wasm" | cut -f1) wasm, $(du -sh "$out/index.data" | cut -f1) content)"
+log "play: python3 -m http.server -d build/web 8000, then open http://localhost:8000/"

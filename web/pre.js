@@ -4,7 +4,11 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var params = new URLSearchParams(window.location.search);
   var lang = params.get('lang') ||
       ((navigator.language || 'en').toLowerCase().indexOf('zh') === 0 ? 'zh' : 'en');
-  var args = ['--data-dir', '/data', '--lang', lang];
+  // A 2:3 portrait frame as sharp as the screen, at most the largest design the art is made for.
+  var dpr = window.devicePixelRatio || 1;
+  var h = Math.min(window.innerHeight, window.innerWidth * 1.5) * dpr;
+  h = Math.max(480, Math.min(1920, Math.round(h / 3) * 3));
+  var args = ['--data-dir', '/data', '--lang', lang, '--size', (h * 2 / 3) + 'x' + h];
   if (params.get('seed') !== null) args.push('--seed', params.get('seed'));
   if (params.get('mute') !== null) args.push('--mute');
   Module.arguments = args;

@@ -16,6 +16,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/MoveNoReplace.h"
 
 namespace perch {
 namespace {
@@ -37,25 +38,6 @@ constexpr int kBusyTimeoutMs = 250;
 bool exists(const std::string& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
-}
-
-// Moves `from` to `to` unless `to` exists; returns 0 or an errno value (EEXIST when taken).
-int moveNoReplace(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        return ::unlink(from.c_str()) == 0 ? 0 : errno;
-    }
-    const int err = errno;
-    if (err == EEXIST) {
-        return EEXIST;
-    }
-    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS) {
-        return err;
-    }
-    // No hard links on this file system: rename, having checked the name is free.
-    if (exists(to)) {
-        return EEXIST;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // A new file's directory entry must reach the disk too, or a power cut could lose the file.
@@ -470,6 +452,9 @@ bool SettingsStore::writeToDb(const std::string& key, const Value& value) {
     if (rc != SQLITE_DONE) {
         reportFailure("write", rc);
         return false;
+    }
+    if (onCommit_) {
+        onCommit_();
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Setters are already durable; this retries values an earlier write could not store.
     void flush();
 
+    // Runs after each write that reached the file: where the file itself is only a copy (the
+    // browser keeps the real one elsewhere), this is where the copy is sent on.
+    void setCommitHook(std::function<void()> hook) { onCommit_ = std::move(hook); }
+
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
@@ -80,6 +85,7 @@ private:
     std::map<std::string, Value, std::less<>> memory_;
     // Failure kinds already logged since the last open, so a full disk logs once, not per write.
     std::set<int> reported_;
+    std::function<void()> onCommit_;
 };
 
 }  // namespace perch

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "app/WebLoop.h"
 #include "automation/Autoplay.h"
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
@@ -235,6 +237,45 @@ int runBramble(int argc, const char* const* argv) {
         shutdown();
         return 1;
     }
+
+#ifdef __EMSCRIPTEN__
+    if (!headless) {
+        // The browser owns the frame loop: it calls one frame per display refresh, and the
+        // page's console runs lines through the same commands as the desktop one.
+        struct Live {
+            std::unique_ptr<AppDelegate> app;
+            std::unique_ptr<EventPump> pump;
+            std::unique_ptr<Host> host;
+            std::ostringstream out;
+            std::unique_ptr<Console> console;
+        };
+        auto live = std::make_shared<Live>();
+        live->app = std::move(app);
+        live->pump = std::make_unique<EventPump>(*live->app);
+        live->host = std::make_unique<Host>(false, nullptr);
+        live->console = std::make_unique<Console>(*live->host, live->out);
+        registerPlayAutomation(*live->console);
+        registerNavAutomation(*live->console);
+        perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+        Live* l = live.get();
+        startWebLoop(
+            live,
+            [l] {
+                perch::Stage& stage = perch::Stage::current();
+                if (stage.hasEnded() || !l->pump->pump()) {
+                    return;
+                }
+                stage.tick(kFrame);
+                perch::Application::instance().getView()->present();
+            },
+            [l](const std::string& line) {
+                l->out.str("");
+                l->console->execute(line);
+                return l->out.str();
+            });
+        return 0;
+    }
+#endif
 
     EventPump pump(*app);
     Host host(headless, headless ? nullptr : &pump);

@@ -172,6 +172,26 @@ void Console::addBuiltins() {
         tapAt(centreOf(node));
         return "";
     });
+    addCommand("where", [this](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1) {
+            return "usage: where NAME";
+        }
+        perch::Node* node = findTopmost(a[0]);
+        if (node == nullptr) {
+            return "no visible widget named '" + a[0] + "'";
+        }
+        const perch::Vec2 p = centreOf(node);
+        rapidjson::StringBuffer buf;
+        JsonWriter w(buf);
+        w.StartObject();
+        w.Key("x");
+        w.Double(p.x);
+        w.Key("y");
+        w.Double(p.y);
+        w.EndObject();
+        out_ << buf.GetString() << '\n';
+        return "";
+    });
     addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {
         double s = 0;
         if (a.size() != 2 || !parseNumber(a[1], s) || s < 0 || s > kMaxSeconds) {
