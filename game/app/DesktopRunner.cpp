@@ -17,6 +17,9 @@
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/RewardAutomation.h"
+#include "automation/SettingsAutomation.h"
+#include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -25,7 +28,10 @@
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -150,6 +156,15 @@ private:
     EventPump* pump_;
 };
 
+// Every command the console knows, on the desktop and in the page alike.
+void registerAutomation(Console& console) {
+    registerPlayAutomation(console);
+    registerNavAutomation(console);
+    registerRewardAutomation(console);
+    registerSettingsAutomation(console);
+    registerShopAutomation(console);
+}
+
 void shutdown() {
     perch::Stage::current().reset();
     perch::installAudio(nullptr);
@@ -199,6 +214,9 @@ int runBramble(int argc, const char* const* argv) {
     }
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
+    // Only a player at a window gets a browser or a mail client; headless runs note the links.
+    SupSDK::getInstance()->desktop().setUrlOpener(headless ? DesktopBridge::UrlOpener()
+                                                           : DesktopBridge::openWithSystem);
 
     auto& application = perch::Application::instance();
     if (headless) {
@@ -218,12 +236,21 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.clock) {
+        // Before the launch, which notes the install time by it.
+        perch::WallClock::setFixed(*opt.clock);
+    }
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
     if (!opt.viewLayout.empty()) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
     }
+#ifdef __EMSCRIPTEN__
+    // The launch already saves (the install time, the first visit): each commit has to reach
+    // the browser's storage from the very first one.
+    perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+#endif
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
@@ -254,9 +281,7 @@ int runBramble(int argc, const char* const* argv) {
         live->pump = std::make_unique<EventPump>(*live->app);
         live->host = std::make_unique<Host>(false, nullptr);
         live->console = std::make_unique<Console>(*live->host, live->out);
-        registerPlayAutomation(*live->console);
-        registerNavAutomation(*live->console);
-        perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+        registerAutomation(*live->console);
         Live* l = live.get();
         startWebLoop(
             live,
@@ -280,8 +305,7 @@ int runBramble(int argc, const char* const* argv) {
     EventPump pump(*app);
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
-    registerPlayAutomation(console);
-    registerNavAutomation(console);
+    registerAutomation(console);
     int status = 0;
 
     if (opt.autoplay) {
