@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the browser version into build/web/. Idempotent: the dependencies are compiled from
 # Debian's own source packages into build/web-deps/prefix once and reused.
+#   tools/build-web.sh                 everything
+#   tools/build-web.sh --sources-only  the tools and the source packages, nothing compiled
+#   tools/build-web.sh --deps-only     also the dependencies, not the game
+# CMAKE_BUILD_PARALLEL_LEVEL caps the compile jobs (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 deps=$root/build/web-deps
 prefix=$deps/prefix
 src=$deps/src
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs
 
 log() { echo "build-web: $*"; }
@@ -145,6 +149,7 @@ build_deps() {
 }
 
 fetch_sources
+[ "${1:-}" = "--sources-only" ] && exit 0
 build_deps
 [ "${1:-}" = "--deps-only" ] && exit 0
 

@@ -88,6 +88,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // The automation console, as on the desktop: one command, its output lines.
   window.bramble = {
     command: function (line) { return Module.ccall('bramble_command', 'string', ['string'], [line]); },
-    readOnly: function () { return Module.brambleReadOnly; }
+    readOnly: function () { return Module.brambleReadOnly; },
+    // True while a copy to IndexedDB is under way or waiting to start.
+    saving: function () { return syncing || again; }
   };
 })();

@@ -161,6 +161,18 @@ perch::Node* Console::findTopmost(const std::string& name) {
     return found;
 }
 
+void Console::printPoint(perch::Vec2 p) {
+    rapidjson::StringBuffer buf;
+    JsonWriter w(buf);
+    w.StartObject();
+    w.Key("x");
+    w.Double(p.x);
+    w.Key("y");
+    w.Double(p.y);
+    w.EndObject();
+    out_ << buf.GetString() << '\n';
+}
+
 perch::Vec2 Console::centreOf(perch::Node* node) {
     const perch::Size s = node->getContentSize();
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
@@ -199,16 +211,7 @@ void Console::addBuiltins() {
         if (node == nullptr) {
             return "no visible widget named '" + a[0] + "'";
         }
-        const perch::Vec2 p = centreOf(node);
-        rapidjson::StringBuffer buf;
-        JsonWriter w(buf);
-        w.StartObject();
-        w.Key("x");
-        w.Double(p.x);
-        w.Key("y");
-        w.Double(p.y);
-        w.EndObject();
-        out_ << buf.GetString() << '\n';
+        printPoint(centreOf(node));
         return "";
     });
     addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {

@@ -126,13 +126,17 @@ try {
   });
   check(audio === 'running', `the audio runs after the click (${audio})`);
 
-  // 3. Three taps on the board make three moves.
+  // 3. Three clicks on the board make three moves, read back through the page console.
   for (let i = 1; i <= 3; i++) {
     const before = (await state(page)).play;
     const cell = freeNeighbour(before);
     if (!check(cell !== null, `move ${i}: the bird has a free neighbour`)) break;
-    await command(page, `cell ${cell[0]} ${cell[1]}`);
-    const after = (await state(page)).play;
+    // A real click where `cell C R` would touch, through the browser's own input.
+    const at = await pagePoint(page, s,
+                               JSON.parse(await command(page, `where cell ${cell[0]} ${cell[1]}`)));
+    await page.mouse.click(at.x, at.y);
+    const after = (await until(page, `move ${i} is made`,
+                               s => s.play && s.play.steps.length >= i)).play;
     check(after.bird[0] === cell[0] && after.bird[1] === cell[1] && after.steps.length === i,
           `move ${i}: the bird lands on ${cell} with ${i} footprint(s)`);
   }
@@ -140,7 +144,11 @@ try {
   // 4. A saved value survives a reload (the saves live on IndexedDB).
   const err = await command(page, 'save SAVE_ID_INT_DIAMOND 37');
   check(err === '', `the console saves a value (${err.trim()})`);
-  await sleep(500);  // the copy to IndexedDB is asynchronous
+  // The copy to IndexedDB is asynchronous: the tab closes once it is done, as a player's would
+  // have had time to.
+  const copied = await page.waitForFunction(() => !window.bramble.saving(), { timeout: 10000 })
+    .then(() => true, () => false);
+  check(copied, 'the saves reach IndexedDB');
   await page.close();
   ({ page, s } = await open({ touch: true }));
   check(s.saved.SAVE_ID_INT_DIAMOND === 37, `the value is there after a reload (${s.saved.SAVE_ID_INT_DIAMOND})`);
