@@ -46,7 +46,7 @@ async function until(page, what, test, ms = 15000) {
   for (;;) {
     let s = null;
     try { s = await state(page); } catch { /* not started yet */ }
-    if (s && test(s)) return s;
+    if (s && test(s)) { check(true, what); return s; }
     if (Date.now() > end) { check(false, `${what} (timed out)`); return s; }
     await sleep(100);
   }
@@ -94,6 +94,28 @@ async function colours(page) {
     return seen.size;
   }, shot);
 }
+// The files of the data folder as IndexedDB holds them (emscripten's IDBFS: one database per
+// mount point), with their sizes in bytes.
+async function storedFiles(page) {
+  return page.evaluate(() => new Promise(resolve => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => resolve({});
+    open.onsuccess = () => {
+      const files = {};
+      try {
+        const cursor = open.result.transaction(['FILE_DATA'], 'readonly')
+          .objectStore('FILE_DATA').openCursor();
+        cursor.onsuccess = e => {
+          const c = e.target.result;
+          if (!c) { resolve(files); return; }
+          if (c.value && c.value.contents) files[c.key] = c.value.contents.length;
+          c.continue();
+        };
+        cursor.onerror = () => resolve(files);
+      } catch { resolve(files); }
+    };
+  }));
+}
 function freeNeighbour(play) {
   const [bx, by] = play.bird;
   const blocked = new Set(play.barriers.map(b => `${b[0]},${b[1]}`));
@@ -109,6 +131,13 @@ try {
   // 1. A first frame that shows something, then the home screen.
   let { page, s } = await open();
   check(await colours(page) > 20, 'the first frame is not blank');
+  // The launch's own values (the install time, the first visit) reach IndexedDB unasked, and
+  // during the logo already, before anything the home screen saves.
+  await page.waitForFunction(() => !window.bramble.saving(), { timeout: 10000 });
+  const stored = await storedFiles(page);
+  const onLogo = (await state(page)).scene === 'logo';
+  check(onLogo && stored['/data/settings.db'] > 0,
+        `the launch's saves are in IndexedDB during the logo (${JSON.stringify(stored)})`);
   s = await until(page, 'the home screen follows the logo', s => s.scene === 'home');
 
   // 2. A real click on Play starts a game, and the click lets the music start.
