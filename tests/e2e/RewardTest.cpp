@@ -27,13 +27,15 @@ int64_t saved(const rapidjson::Document& s, const char* key) {
 
 // Home is up 2 s after launch and its menu's countdown ticks once a second from then on.
 const char* const kToHome = "wait 2.1\n";
+// A first launch also opens the help by itself 1 s after home; the wall clock stays pinned.
+const char* const kToHomeFirstTime = "wait 3.2\ntap Btn_Close\nwait 0.35\n";
 
 }  // namespace
 
 TEST(Rewards, GiftAndSignInAcrossTwoLaunches) {
     const std::string dir = e2e::tempDir();
     const int64_t t0 = 1'900'000'000;
-    auto first = e2e::runBramble(args(dir, t0), std::string(kToHome) +
+    auto first = e2e::runBramble(args(dir, t0), std::string(kToHomeFirstTime) +
                                                     "clock +1\nwait 1\nstate\n"          // 0
                                                     "clock +29\nwait 1\nstate\n"         // 1
                                                     "tap Panel_Gift\nstate\n"            // 2
@@ -100,7 +102,7 @@ TEST(Rewards, BothStillComePastJanuary2038AndAfterTheClockWentBack) {
     const int64_t wrap = int64_t{1} << 31;
     const int64_t t0 = wrap - 60;
     // Installed and signed a minute before the 32-bit wrap, then a day on.
-    auto r = e2e::runBramble(args(dir, t0), std::string(kToHome) +
+    auto r = e2e::runBramble(args(dir, t0), std::string(kToHomeFirstTime) +
                                                 "tap Panel_Sign\nwait 0.3\ntap Btn_SignIn\n"
                                                 // A tap dismisses the confirmation.
                                                 "tap 320 480\nwait 0.3\n"
