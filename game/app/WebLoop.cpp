@@ -39,9 +39,11 @@ void startWebLoop(std::shared_ptr<void> keepAlive, std::function<void()> frame,
 
 void syncWebSaves() {
 #ifdef __EMSCRIPTEN__
+    // clang-format off
     EM_ASM({
         if (Module.brambleSync) Module.brambleSync();
     });
+    // clang-format on
 #endif
 }
 

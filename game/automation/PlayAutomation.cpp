@@ -164,19 +164,21 @@ void registerPlayAutomation(Console& console) {
         return "";
     });
     // `where cell C R`: the point `cell C R` touches, for tools that click the board for real.
-    console.addCommand("where", [&console, named = console.command("where")](
-                                    const std::vector<std::string>& a) -> std::string {
-        if (a.empty() || a[0] != "cell") {
-            return named ? named(a) : "usage: where NAME";
-        }
-        TzTmxTile* tile = nullptr;
-        const std::vector<std::string> cell(a.begin() + 1, a.end());
-        if (std::string why = findCell(cell, tile, "usage: where cell COLUMN ROW"); !why.empty()) {
-            return why;
-        }
-        console.printPoint(Console::centreOf(tile));
-        return "";
-    });
+    Console::Command named = console.command("where");
+    console.addCommand(
+        "where", [&console, named](const std::vector<std::string>& a) -> std::string {
+            if (a.empty() || a[0] != "cell") {
+                return named ? named(a) : "usage: where NAME | where cell COLUMN ROW";
+            }
+            TzTmxTile* tile = nullptr;
+            const std::vector<std::string> cell(a.begin() + 1, a.end());
+            if (std::string why = findCell(cell, tile, "usage: where cell COLUMN ROW");
+                !why.empty()) {
+                return why;
+            }
+            console.printPoint(Console::centreOf(tile));
+            return "";
+        });
     console.addStateField("play", [](JsonWriter& w) {
         if (const PlayForm* play = runningPlayForm()) {
             writePlay(w, *play);

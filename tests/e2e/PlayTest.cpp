@@ -201,8 +201,8 @@ TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
 // `where cell C R` tells a tool that clicks for real (the browser test) where `cell C R`
 // touches: a finger put down and lifted there makes the same move.
 TEST(PlayE2E, WhereCellIsThePointCellTouches) {
-    const std::vector<std::string> args = {"--headless", "--data-dir", e2e::tempDir(), "--seed",
-                                           "3", "--script", "-"};
+    const std::vector<std::string> args = {
+        "--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--script", "-"};
     auto asked = fromTheBoard(e2e::runBramble(args, kToTheBoard + "where cell 3 4\n"));
     ASSERT_EQ(asked.status, 0) << asked.err << asked.out;
     rapidjson::Document p;
@@ -223,8 +223,8 @@ TEST(PlayE2E, WhereCellIsThePointCellTouches) {
     EXPECT_TRUE(a[0]["play"] == b[0]["play"]);
 
     // The board's errors are those of `cell`; a name is still a widget's name.
-    auto bad = fromTheBoard(e2e::runBramble(
-        args, kToTheBoard + "where cell 7 0\nwhere cell 1\nwhere Nothing\n"));
+    auto bad = fromTheBoard(
+        e2e::runBramble(args, kToTheBoard + "where cell 7 0\nwhere cell 1\nwhere Nothing\n"));
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.out.find("error: cell (7, 0) is off the 7x9 board"), std::string::npos)
         << bad.out;
