@@ -13,8 +13,12 @@ need=($(printf '%s\n' "${need[@]}" | grep -v '^$' || true))
 if [ ${#need[@]} -gt 0 ]; then
   echo "test-web: installing ${need[*]}"
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  # A fresh machine may not have read its package lists yet.
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
-    --no-install-recommends "${need[@]}" >/tmp/bramble-web-apt.log 2>&1
+    --no-install-recommends "${need[@]}" >/tmp/bramble-web-apt.log 2>&1 || {
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update >>/tmp/bramble-web-apt.log 2>&1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
+      --no-install-recommends "${need[@]}" >>/tmp/bramble-web-apt.log 2>&1; }
 fi
 cd web/test
 [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund

@@ -186,7 +186,17 @@ try {
   s = await until(page, 'the home screen', s => s.scene === 'home');
   const start2 = await where(page, s, 'Panel_Start');
   await page.touchscreen.tap(start2.x, start2.y);
-  await until(page, 'a touch on Play starts a game', s => s.scene === 'game' && s.play !== null);
+  s = await until(page, 'a touch on Play starts a game', s => s.scene === 'game' && s.play !== null);
+  const cell = freeNeighbour(s.play);
+  if (check(cell !== null, 'the bird has a free neighbour')) {
+    const at = await pagePoint(page, s,
+                               JSON.parse(await command(page, `where cell ${cell[0]} ${cell[1]}`)));
+    await page.touchscreen.tap(at.x, at.y);
+    const moved = await until(page, 'a touch on the board makes a move',
+                              s => s.play && s.play.steps.length >= 1);
+    check(moved && moved.play.bird[0] === cell[0] && moved.play.bird[1] === cell[1],
+          `the bird lands on ${cell}`);
+  }
 
   // 6. A second tab does not write over the first one's saves.
   const second = await open();
