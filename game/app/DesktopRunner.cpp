@@ -275,6 +275,7 @@ int runBramble(int argc, const char* const* argv) {
             std::unique_ptr<Host> host;
             std::ostringstream out;
             std::unique_ptr<Console> console;
+            Uint64 last = SDL_GetPerformanceCounter();
         };
         auto live = std::make_shared<Live>();
         live->app = std::move(app);
@@ -290,7 +291,13 @@ int runBramble(int argc, const char* const* argv) {
                 if (stage.hasEnded() || !l->pump->pump()) {
                     return;
                 }
-                stage.tick(kFrame);
+                // Displays refresh at 60, 120 or 144 Hz: the game moves by the time that passed,
+                // clamped as on the desktop so a stall does not fling it forward.
+                const Uint64 now = SDL_GetPerformanceCounter();
+                const double dt = static_cast<double>(now - l->last) /
+                                  static_cast<double>(SDL_GetPerformanceFrequency());
+                l->last = now;
+                stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
                 perch::Application::instance().getView()->present();
             },
             [l](const std::string& line) {

@@ -140,6 +140,22 @@ try {
         `the launch's saves are in IndexedDB during the logo (${JSON.stringify(stored)})`);
   s = await until(page, 'the home screen follows the logo', s => s.scene === 'home');
 
+  // The game moves by the time that passes whatever the display's refresh rate (headless
+  // Chromium draws some 45 frames a second, a phone 60 or 120).
+  const pace = await page.evaluate(async () => {
+    const t0 = JSON.parse(window.bramble.command('state')).t, w0 = performance.now();
+    await new Promise(r => setTimeout(r, 1500));
+    const t1 = JSON.parse(window.bramble.command('state')).t, w1 = performance.now();
+    return (t1 - t0) / ((w1 - w0) / 1000);
+  });
+  check(pace > 0.85 && pace < 1.15, `the game's clock keeps real time (${pace.toFixed(2)} s a second)`);
+
+  // A first visit opens the help by itself; a click on its close button puts it away.
+  s = await until(page, 'the first visit opens the help', s => s.forms.includes(39));
+  const close = await where(page, s, 'Btn_Close');
+  await page.mouse.click(close.x, close.y);
+  s = await until(page, 'a click closes the help', s => !s.forms.includes(39));
+
   // 2. A real click on Play starts a game, and the click lets the music start.
   const start = await where(page, s, 'Panel_Start');
   await page.mouse.click(start.x, start.y);
