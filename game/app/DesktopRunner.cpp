@@ -27,6 +27,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
@@ -37,86 +38,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Feeds the window's input to the stage and reports background/foreground changes.
-class EventPump {
-public:
-    explicit EventPump(AppDelegate& app) : app_(app) {}
-
-    // False once the user closed the window.
-    bool pump() {
-        SDL_Event e;
-        auto& events = perch::Stage::current().events();
-        perch::Window* view = perch::Application::instance().getView();
-        while (SDL_PollEvent(&e) != 0) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    return false;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && view != nullptr) {
-                        down_ = true;
-                        events.queueTouch(perch::TouchPhase::Began, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (down_ && view != nullptr) {
-                        events.queueTouch(perch::TouchPhase::Moved, 0,
-                                          view->windowToDesign(e.motion.x, e.motion.y));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && down_ && view != nullptr) {
-                        down_ = false;
-                        events.queueTouch(perch::TouchPhase::Ended, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) &&
-                        e.key.repeat == 0) {
-                        events.queueKey(e.type == SDL_KEYDOWN, perch::KEY_BACK);
-                    }
-                    break;
-                case SDL_WINDOWEVENT:
-                    windowEvent(e.window.event);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return true;
-    }
-
-private:
-    void windowEvent(Uint8 kind) {
-        const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
-        const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
-                          kind == SDL_WINDOWEVENT_MAXIMIZED;
-        if (hide && !background_) {
-            background_ = true;
-            if (down_) {
-                down_ = false;
-                perch::Stage::current().events().queueTouch(perch::TouchPhase::Cancelled, 0, {});
-            }
-            app_.applicationDidEnterBackground();
-        } else if (show && background_) {
-            background_ = false;
-            app_.applicationWillEnterForeground();
-        }
-    }
-
-    AppDelegate& app_;
-    bool down_ = false;
-    bool background_ = false;
-};
-
-// The console's view of the program. Headless frames skip drawing: nothing reads those pixels,
+// The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
 // the current state first.
 class Host : public ConsoleHost {
 public:
-    Host(bool headless, EventPump* pump) : headless_(headless), pump_(pump) {}
+    Host(bool headless, perch::SdlEventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
         if (pump_ != nullptr && !pump_->pump()) {
@@ -126,9 +53,7 @@ public:
         perch::Stage& stage = perch::Stage::current();
         perch::Window* view = perch::Application::instance().getView();
         if (headless_) {
-            stage.setRenderer(nullptr);
-            stage.tick(kFrame);
-            stage.setRenderer(view != nullptr ? &view->renderer() : nullptr);
+            stage.update(kFrame);
         } else {
             stage.tick(kFrame);
             if (view != nullptr) {
@@ -153,7 +78,7 @@ public:
 
 private:
     bool headless_;
-    EventPump* pump_;
+    perch::SdlEventPump* pump_;
 };
 
 // Every command the console knows, on the desktop and in the page alike.
@@ -165,14 +90,73 @@ void registerAutomation(Console& console) {
     registerShopAutomation(console);
 }
 
-void shutdown() {
-    perch::Stage::current().reset();
-    perch::installAudio(nullptr);
-    perch::SettingsStore::instance().flush();
-    perch::SettingsStore::instance().close();
-    perch::Application::instance().releaseView();
-    SDL_Quit();
+// Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
+// and SDL go, in this order.
+class Shutdown {
+public:
+    Shutdown() = default;
+    Shutdown(const Shutdown&) = delete;
+    Shutdown& operator=(const Shutdown&) = delete;
+    ~Shutdown() {
+        if (!armed_) {
+            return;
+        }
+        perch::Stage::current().reset();
+        perch::installAudio(nullptr);
+        perch::SettingsStore::instance().flush();
+        perch::SettingsStore::instance().close();
+        perch::Application::instance().releaseView();
+        SDL_Quit();
+    }
+    // In the browser the game runs on after runBramble returns: nothing may go then.
+    void dismiss() { armed_ = false; }
+
+private:
+    bool armed_ = true;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the frame loop: it calls one frame per display refresh, and the page's
+// console runs lines through the same commands as the desktop one. Everything the frames use
+// moves into the loop, which outlives runBramble.
+void runInBrowser(std::unique_ptr<AppDelegate> app) {
+    struct Live {
+        std::unique_ptr<AppDelegate> app;
+        perch::SdlEventPump pump;
+        std::ostringstream out;
+        Host host{false, nullptr};
+        Console console{host, out};
+        Uint64 last = SDL_GetPerformanceCounter();
+    };
+    auto live = std::make_shared<Live>();
+    Live* l = live.get();
+    l->app = std::move(app);
+    l->pump.onBackground = [l] { l->app->applicationDidEnterBackground(); };
+    l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
+    registerAutomation(l->console);
+    startWebLoop(
+        live,
+        [l] {
+            perch::Stage& stage = perch::Stage::current();
+            if (stage.hasEnded() || !l->pump.pump()) {
+                return;
+            }
+            // Displays refresh at 60, 120 or 144 Hz: the game moves by the time that passed,
+            // clamped as on the desktop so a stall does not fling it forward.
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = static_cast<double>(now - l->last) /
+                              static_cast<double>(SDL_GetPerformanceFrequency());
+            l->last = now;
+            stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            perch::Application::instance().getView()->present();
+        },
+        [l](const std::string& line) {
+            l->out.str("");
+            l->console.execute(line);
+            return l->out.str();
+        });
 }
+#endif
 
 }  // namespace
 
@@ -212,6 +196,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
+    Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -224,7 +209,6 @@ int runBramble(int argc, const char* const* argv) {
             perch::Window::createHeadless(opt.width.value_or(640), opt.height.value_or(960)));
         if (application.getView() == nullptr) {
             std::fprintf(stderr, "bramble: cannot create the offscreen view: %s\n", SDL_GetError());
-            shutdown();
             return 1;
         }
     } else {
@@ -255,61 +239,25 @@ int runBramble(int argc, const char* const* argv) {
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
-        shutdown();
         return 1;
     }
 
     if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
         std::fprintf(stderr, "bramble: cannot load layout %s\n", opt.viewLayout.c_str());
-        shutdown();
         return 1;
     }
 
 #ifdef __EMSCRIPTEN__
     if (!headless) {
-        // The browser owns the frame loop: it calls one frame per display refresh, and the
-        // page's console runs lines through the same commands as the desktop one.
-        struct Live {
-            std::unique_ptr<AppDelegate> app;
-            std::unique_ptr<EventPump> pump;
-            std::unique_ptr<Host> host;
-            std::ostringstream out;
-            std::unique_ptr<Console> console;
-            Uint64 last = SDL_GetPerformanceCounter();
-        };
-        auto live = std::make_shared<Live>();
-        live->app = std::move(app);
-        live->pump = std::make_unique<EventPump>(*live->app);
-        live->host = std::make_unique<Host>(false, nullptr);
-        live->console = std::make_unique<Console>(*live->host, live->out);
-        registerAutomation(*live->console);
-        Live* l = live.get();
-        startWebLoop(
-            live,
-            [l] {
-                perch::Stage& stage = perch::Stage::current();
-                if (stage.hasEnded() || !l->pump->pump()) {
-                    return;
-                }
-                // Displays refresh at 60, 120 or 144 Hz: the game moves by the time that passed,
-                // clamped as on the desktop so a stall does not fling it forward.
-                const Uint64 now = SDL_GetPerformanceCounter();
-                const double dt = static_cast<double>(now - l->last) /
-                                  static_cast<double>(SDL_GetPerformanceFrequency());
-                l->last = now;
-                stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
-                perch::Application::instance().getView()->present();
-            },
-            [l](const std::string& line) {
-                l->out.str("");
-                l->console->execute(line);
-                return l->out.str();
-            });
+        runInBrowser(std::move(app));
+        shutdown.dismiss();
         return 0;
     }
 #endif
 
-    EventPump pump(*app);
+    perch::SdlEventPump pump;
+    pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
+    pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console);
@@ -324,7 +272,6 @@ int runBramble(int argc, const char* const* argv) {
             std::ifstream in(opt.script);
             if (!in) {
                 std::fprintf(stderr, "bramble: cannot read script %s\n", opt.script.c_str());
-                shutdown();
                 return 2;
             }
             status = console.run(in);
@@ -368,7 +315,7 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    // The game goes before the engine it stands on.
     app.reset();
-    shutdown();
     return status;
 }
