@@ -13,7 +13,8 @@ public:
     std::function<void()> onBackground;
     std::function<void()> onForeground;
 
-    // Queues every pending event on the stage; false once the user closed the window.
+    // Queues every pending event on the stage; false once the user closed the window or a stop
+    // signal (SIGTERM, SIGINT) came.
     bool pump();
 
 private:
