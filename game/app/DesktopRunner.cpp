@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
@@ -28,12 +30,83 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "play/PlayEffects.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// The window's place between runs, beside the game's own saved values.
+constexpr const char* kWindowX = "Window_X";
+constexpr const char* kWindowY = "Window_Y";
+constexpr const char* kWindowW = "Window_Width";
+constexpr const char* kWindowH = "Window_Height";
+constexpr const char* kWindowFull = "Window_Fullscreen";
+
+// A stick pushed this far (of 32767) presses its direction; back under the lower one releases
+// it, so a stick resting near the threshold does not chatter.
+constexpr int kStickPress = 16000;
+constexpr int kStickRelease = 9000;
+
+// The game's key for a keyboard key, or 0. Letters by their place on the keyboard, so WASD are
+// the same four keys on every layout.
+int gameKeyFor(const SDL_Keysym& k) {
+    switch (k.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return perch::KEY_BACK;
+        case SDLK_LEFT:
+            return perch::KEY_LEFT;
+        case SDLK_RIGHT:
+            return perch::KEY_RIGHT;
+        case SDLK_UP:
+            return perch::KEY_UP;
+        case SDLK_DOWN:
+            return perch::KEY_DOWN;
+        case SDLK_SPACE:
+            return perch::KEY_SPACE;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return perch::KEY_ENTER;
+        default:
+            break;
+    }
+    switch (k.scancode) {
+        case SDL_SCANCODE_W:
+            return perch::KEY_W;
+        case SDL_SCANCODE_A:
+            return perch::KEY_A;
+        case SDL_SCANCODE_S:
+            return perch::KEY_S;
+        case SDL_SCANCODE_D:
+            return perch::KEY_D;
+        default:
+            return 0;
+    }
+}
+
+int gameKeyForButton(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return perch::KEY_LEFT;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return perch::KEY_RIGHT;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return perch::KEY_UP;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return perch::KEY_DOWN;
+        case SDL_CONTROLLER_BUTTON_A:
+            return perch::KEY_SPACE;
+        case SDL_CONTROLLER_BUTTON_B:
+            return perch::KEY_BACK;
+        case SDL_CONTROLLER_BUTTON_START:
+            return perch::KEY_ENTER;
+        default:
+            return 0;
+    }
+}
 
 // Feeds the window's input to the stage and reports background/foreground changes.
 class EventPump {
@@ -71,10 +144,26 @@ public:
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
-                    if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) &&
-                        e.key.repeat == 0) {
-                        events.queueKey(e.type == SDL_KEYDOWN, perch::KEY_BACK);
+                    if (e.key.repeat == 0) {
+                        keyEvent(e.key, view);
                     }
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                    }
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    padRemoved(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP:
+                    if (const int key = gameKeyForButton(e.cbutton.button)) {
+                        events.queueKey(e.type == SDL_CONTROLLERBUTTONDOWN, key);
+                    }
+                    break;
+                case SDL_CONTROLLERAXISMOTION:
+                    stick(e.caxis);
                     break;
                 case SDL_WINDOWEVENT:
                     windowEvent(e.window.event);
@@ -86,7 +175,84 @@ public:
         return true;
     }
 
+    ~EventPump() {
+        for (auto& [id, pad] : pads_) {
+            SDL_GameControllerClose(pad);
+        }
+    }
+
 private:
+    void keyEvent(const SDL_KeyboardEvent& k, perch::Window* view) {
+        const bool down = k.type == SDL_KEYDOWN;
+        const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+        if (k.keysym.sym == SDLK_F11 || (enter && ((k.keysym.mod & KMOD_ALT) != 0 || altEnter_))) {
+            // Alt+Enter is the window's, not the game's Enter, down and up alike.
+            altEnter_ = enter && down;
+            if (down && view != nullptr) {
+                view->toggleFullscreen();
+            }
+            return;
+        }
+        if (const int key = gameKeyFor(k.keysym)) {
+            perch::Stage::current().events().queueKey(down, key);
+        }
+    }
+
+    // The left stick as a d-pad: one direction per axis at a time.
+    void stick(const SDL_ControllerAxisEvent& a) {
+        int* held = nullptr;
+        int negative = 0;
+        int positive = 0;
+        if (a.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+            held = &stickX_;
+            negative = perch::KEY_LEFT;
+            positive = perch::KEY_RIGHT;
+        } else if (a.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            // SDL's y axis points down.
+            held = &stickY_;
+            negative = perch::KEY_UP;
+            positive = perch::KEY_DOWN;
+        } else {
+            return;
+        }
+        int want = *held;
+        if (a.value <= -kStickPress) {
+            want = negative;
+        } else if (a.value >= kStickPress) {
+            want = positive;
+        } else if (a.value > -kStickRelease && a.value < kStickRelease) {
+            want = 0;
+        }
+        if (want == *held) {
+            return;
+        }
+        auto& events = perch::Stage::current().events();
+        if (*held != 0) {
+            events.queueKey(false, *held);
+        }
+        if (want != 0) {
+            events.queueKey(true, want);
+        }
+        *held = want;
+    }
+
+    void padRemoved(SDL_JoystickID id) {
+        auto it = pads_.find(id);
+        if (it == pads_.end()) {
+            return;
+        }
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        // A stick held over when the cable came out lets go.
+        auto& events = perch::Stage::current().events();
+        for (int* held : {&stickX_, &stickY_}) {
+            if (*held != 0) {
+                events.queueKey(false, *held);
+                *held = 0;
+            }
+        }
+    }
+
     void windowEvent(Uint8 kind) {
         const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
         const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
@@ -107,7 +273,48 @@ private:
     AppDelegate& app_;
     bool down_ = false;
     bool background_ = false;
+    bool altEnter_ = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    int stickX_ = 0;
+    int stickY_ = 0;
 };
+
+// The window's place as it was when the game was last closed, if it was ever saved.
+std::optional<perch::Window::Placement> rememberedWindow() {
+    auto& store = perch::SettingsStore::instance();
+    if (!store.hasKey(kWindowW) || !store.hasKey(kWindowH)) {
+        return std::nullopt;
+    }
+    perch::Window::Placement p;
+    p.x = store.getInt(kWindowX, 0);
+    p.y = store.getInt(kWindowY, 0);
+    p.width = store.getInt(kWindowW, 0);
+    p.height = store.getInt(kWindowH, 0);
+    p.fullscreen = store.getBool(kWindowFull, false);
+    // A damaged value gives the usual first window, not a sliver or a giant.
+    if (p.width < 160 || p.height < 240 || p.width > 16384 || p.height > 16384) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+void rememberWindow(const perch::Window* view) {
+    if (view == nullptr || view->isHeadless()) {
+        return;
+    }
+    const perch::Window::Placement p = view->placement();
+    if (p.width <= 0 || p.height <= 0) {
+        return;
+    }
+    auto& store = perch::SettingsStore::instance();
+    store.transaction([&] {
+        store.setInt(kWindowX, p.x);
+        store.setInt(kWindowY, p.y);
+        store.setInt(kWindowW, p.width);
+        store.setInt(kWindowH, p.height);
+        store.setBool(kWindowFull, p.fullscreen);
+    });
+}
 
 // The console's view of the program. Headless frames skip drawing: nothing reads those pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
@@ -217,10 +424,20 @@ int runBramble(int argc, const char* const* argv) {
             return 1;
         }
     } else {
+        // Controllers may be plugged in at any time; without the subsystem there are none.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            perch::log("no game controllers: %s", SDL_GetError());
+        }
         const auto preferred = perch::Window::largestPortraitSize();
         const int w = opt.width.value_or(preferred.width);
         const int h = opt.height.value_or(preferred.height);
-        application.setViewFactory([w, h](const std::string& title) {
+        const bool sized = opt.width.has_value();
+        application.setViewFactory([w, h, sized](const std::string& title) {
+            if (!sized) {
+                if (auto place = rememberedWindow()) {
+                    return perch::Window::createWindowed(title, *place);
+                }
+            }
             return perch::Window::createWindowed(title, w, h);
         });
     }
@@ -229,6 +446,7 @@ int runBramble(int argc, const char* const* argv) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
     }
+    PlayEffects::setEnabled(!opt.noEffects);
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
     if (!opt.viewLayout.empty()) {
@@ -312,6 +530,7 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    rememberWindow(application.getView());
     app.reset();
     shutdown();
     return status;

@@ -26,6 +26,7 @@
 #include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
+#include "save/SaveManage.h"
 #include "play/GameOverForm.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
