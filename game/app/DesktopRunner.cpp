@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/AppDelegate.h"
+#include "app/KeyMap.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "automation/Autoplay.h"
@@ -44,69 +45,6 @@ constexpr const char* kWindowY = "Window_Y";
 constexpr const char* kWindowW = "Window_Width";
 constexpr const char* kWindowH = "Window_Height";
 constexpr const char* kWindowFull = "Window_Fullscreen";
-
-// A stick pushed this far (of 32767) presses its direction; back under the lower one releases
-// it, so a stick resting near the threshold does not chatter.
-constexpr int kStickPress = 16000;
-constexpr int kStickRelease = 9000;
-
-// The game's key for a keyboard key, or 0. Letters by their place on the keyboard, so WASD are
-// the same four keys on every layout.
-int gameKeyFor(const SDL_Keysym& k) {
-    switch (k.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return perch::KEY_BACK;
-        case SDLK_LEFT:
-            return perch::KEY_LEFT;
-        case SDLK_RIGHT:
-            return perch::KEY_RIGHT;
-        case SDLK_UP:
-            return perch::KEY_UP;
-        case SDLK_DOWN:
-            return perch::KEY_DOWN;
-        case SDLK_SPACE:
-            return perch::KEY_SPACE;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return perch::KEY_ENTER;
-        default:
-            break;
-    }
-    switch (k.scancode) {
-        case SDL_SCANCODE_W:
-            return perch::KEY_W;
-        case SDL_SCANCODE_A:
-            return perch::KEY_A;
-        case SDL_SCANCODE_S:
-            return perch::KEY_S;
-        case SDL_SCANCODE_D:
-            return perch::KEY_D;
-        default:
-            return 0;
-    }
-}
-
-int gameKeyForButton(Uint8 button) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return perch::KEY_LEFT;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return perch::KEY_RIGHT;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return perch::KEY_UP;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return perch::KEY_DOWN;
-        case SDL_CONTROLLER_BUTTON_A:
-            return perch::KEY_SPACE;
-        case SDL_CONTROLLER_BUTTON_B:
-            return perch::KEY_BACK;
-        case SDL_CONTROLLER_BUTTON_START:
-            return perch::KEY_ENTER;
-        default:
-            return 0;
-    }
-}
 
 // Feeds the window's input to the stage and reports background/foreground changes.
 class EventPump {
@@ -198,42 +136,11 @@ private:
         }
     }
 
-    // The left stick as a d-pad: one direction per axis at a time.
     void stick(const SDL_ControllerAxisEvent& a) {
-        int* held = nullptr;
-        int negative = 0;
-        int positive = 0;
-        if (a.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-            held = &stickX_;
-            negative = perch::KEY_LEFT;
-            positive = perch::KEY_RIGHT;
-        } else if (a.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-            // SDL's y axis points down.
-            held = &stickY_;
-            negative = perch::KEY_UP;
-            positive = perch::KEY_DOWN;
-        } else {
-            return;
-        }
-        int want = *held;
-        if (a.value <= -kStickPress) {
-            want = negative;
-        } else if (a.value >= kStickPress) {
-            want = positive;
-        } else if (a.value > -kStickRelease && a.value < kStickRelease) {
-            want = 0;
-        }
-        if (want == *held) {
-            return;
-        }
         auto& events = perch::Stage::current().events();
-        if (*held != 0) {
-            events.queueKey(false, *held);
+        for (const KeyChange& c : stick_.move(a.axis, a.value)) {
+            events.queueKey(c.pressed, c.key);
         }
-        if (want != 0) {
-            events.queueKey(true, want);
-        }
-        *held = want;
     }
 
     void padRemoved(SDL_JoystickID id) {
@@ -245,11 +152,8 @@ private:
         pads_.erase(it);
         // A stick held over when the cable came out lets go.
         auto& events = perch::Stage::current().events();
-        for (int* held : {&stickX_, &stickY_}) {
-            if (*held != 0) {
-                events.queueKey(false, *held);
-                *held = 0;
-            }
+        for (const KeyChange& c : stick_.releaseAll()) {
+            events.queueKey(c.pressed, c.key);
         }
     }
 
@@ -275,8 +179,7 @@ private:
     bool background_ = false;
     bool altEnter_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
-    int stickX_ = 0;
-    int stickY_ = 0;
+    StickAsPad stick_;
 };
 
 // The window's place as it was when the game was last closed, if it was ever saved.
