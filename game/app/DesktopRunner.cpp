@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 
 #include "app/AppDelegate.h"
-#include "app/KeyMap.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "automation/Autoplay.h"
@@ -28,11 +26,12 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
-#include "play/PlayEffects.h"
 #include "platform/DesktopBridge.h"
+#include "play/PlayEffects.h"
 #include "platform/SupSDK.h"
 
 namespace {
@@ -45,142 +44,6 @@ constexpr const char* kWindowY = "Window_Y";
 constexpr const char* kWindowW = "Window_Width";
 constexpr const char* kWindowH = "Window_Height";
 constexpr const char* kWindowFull = "Window_Fullscreen";
-
-// Feeds the window's input to the stage and reports background/foreground changes.
-class EventPump {
-public:
-    explicit EventPump(AppDelegate& app) : app_(app) {}
-
-    // False once the user closed the window.
-    bool pump() {
-        SDL_Event e;
-        auto& events = perch::Stage::current().events();
-        perch::Window* view = perch::Application::instance().getView();
-        while (SDL_PollEvent(&e) != 0) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    return false;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && view != nullptr) {
-                        down_ = true;
-                        events.queueTouch(perch::TouchPhase::Began, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (down_ && view != nullptr) {
-                        events.queueTouch(perch::TouchPhase::Moved, 0,
-                                          view->windowToDesign(e.motion.x, e.motion.y));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && down_ && view != nullptr) {
-                        down_ = false;
-                        events.queueTouch(perch::TouchPhase::Ended, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if (e.key.repeat == 0) {
-                        keyEvent(e.key, view);
-                    }
-                    break;
-                case SDL_CONTROLLERDEVICEADDED:
-                    if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-                        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
-                    }
-                    break;
-                case SDL_CONTROLLERDEVICEREMOVED:
-                    padRemoved(e.cdevice.which);
-                    break;
-                case SDL_CONTROLLERBUTTONDOWN:
-                case SDL_CONTROLLERBUTTONUP:
-                    if (const int key = gameKeyForButton(e.cbutton.button)) {
-                        events.queueKey(e.type == SDL_CONTROLLERBUTTONDOWN, key);
-                    }
-                    break;
-                case SDL_CONTROLLERAXISMOTION:
-                    stick(e.caxis);
-                    break;
-                case SDL_WINDOWEVENT:
-                    windowEvent(e.window.event);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return true;
-    }
-
-    ~EventPump() {
-        for (auto& [id, pad] : pads_) {
-            SDL_GameControllerClose(pad);
-        }
-    }
-
-private:
-    void keyEvent(const SDL_KeyboardEvent& k, perch::Window* view) {
-        const bool down = k.type == SDL_KEYDOWN;
-        const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
-        if (k.keysym.sym == SDLK_F11 || (enter && ((k.keysym.mod & KMOD_ALT) != 0 || altEnter_))) {
-            // Alt+Enter is the window's, not the game's Enter, down and up alike.
-            altEnter_ = enter && down;
-            if (down && view != nullptr) {
-                view->toggleFullscreen();
-            }
-            return;
-        }
-        if (const int key = gameKeyFor(k.keysym)) {
-            perch::Stage::current().events().queueKey(down, key);
-        }
-    }
-
-    void stick(const SDL_ControllerAxisEvent& a) {
-        auto& events = perch::Stage::current().events();
-        for (const KeyChange& c : stick_.move(a.axis, a.value)) {
-            events.queueKey(c.pressed, c.key);
-        }
-    }
-
-    void padRemoved(SDL_JoystickID id) {
-        auto it = pads_.find(id);
-        if (it == pads_.end()) {
-            return;
-        }
-        SDL_GameControllerClose(it->second);
-        pads_.erase(it);
-        // A stick held over when the cable came out lets go.
-        auto& events = perch::Stage::current().events();
-        for (const KeyChange& c : stick_.releaseAll()) {
-            events.queueKey(c.pressed, c.key);
-        }
-    }
-
-    void windowEvent(Uint8 kind) {
-        const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
-        const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
-                          kind == SDL_WINDOWEVENT_MAXIMIZED;
-        if (hide && !background_) {
-            background_ = true;
-            if (down_) {
-                down_ = false;
-                perch::Stage::current().events().queueTouch(perch::TouchPhase::Cancelled, 0, {});
-            }
-            app_.applicationDidEnterBackground();
-        } else if (show && background_) {
-            background_ = false;
-            app_.applicationWillEnterForeground();
-        }
-    }
-
-    AppDelegate& app_;
-    bool down_ = false;
-    bool background_ = false;
-    bool altEnter_ = false;
-    std::map<SDL_JoystickID, SDL_GameController*> pads_;
-    StickAsPad stick_;
-};
 
 // The window's place as it was when the game was last closed, if it was ever saved.
 std::optional<perch::Window::Placement> rememberedWindow() {
@@ -219,12 +82,12 @@ void rememberWindow(const perch::Window* view) {
     });
 }
 
-// The console's view of the program. Headless frames skip drawing: nothing reads those pixels,
+// The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
 // the current state first.
 class Host : public ConsoleHost {
 public:
-    Host(bool headless, EventPump* pump) : headless_(headless), pump_(pump) {}
+    Host(bool headless, perch::SdlEventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
         if (pump_ != nullptr && !pump_->pump()) {
@@ -234,9 +97,7 @@ public:
         perch::Stage& stage = perch::Stage::current();
         perch::Window* view = perch::Application::instance().getView();
         if (headless_) {
-            stage.setRenderer(nullptr);
-            stage.tick(kFrame);
-            stage.setRenderer(view != nullptr ? &view->renderer() : nullptr);
+            stage.update(kFrame);
         } else {
             stage.tick(kFrame);
             if (view != nullptr) {
@@ -261,17 +122,25 @@ public:
 
 private:
     bool headless_;
-    EventPump* pump_;
+    perch::SdlEventPump* pump_;
 };
 
-void shutdown() {
-    perch::Stage::current().reset();
-    perch::installAudio(nullptr);
-    perch::SettingsStore::instance().flush();
-    perch::SettingsStore::instance().close();
-    perch::Application::instance().releaseView();
-    SDL_Quit();
-}
+// Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
+// and SDL go, in this order.
+class Shutdown {
+public:
+    Shutdown() = default;
+    Shutdown(const Shutdown&) = delete;
+    Shutdown& operator=(const Shutdown&) = delete;
+    ~Shutdown() {
+        perch::Stage::current().reset();
+        perch::installAudio(nullptr);
+        perch::SettingsStore::instance().flush();
+        perch::SettingsStore::instance().close();
+        perch::Application::instance().releaseView();
+        SDL_Quit();
+    }
+};
 
 }  // namespace
 
@@ -311,6 +180,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
+    const Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -323,7 +193,6 @@ int runBramble(int argc, const char* const* argv) {
             perch::Window::createHeadless(opt.width.value_or(640), opt.height.value_or(960)));
         if (application.getView() == nullptr) {
             std::fprintf(stderr, "bramble: cannot create the offscreen view: %s\n", SDL_GetError());
-            shutdown();
             return 1;
         }
     } else {
@@ -360,17 +229,17 @@ int runBramble(int argc, const char* const* argv) {
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
-        shutdown();
         return 1;
     }
 
     if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
         std::fprintf(stderr, "bramble: cannot load layout %s\n", opt.viewLayout.c_str());
-        shutdown();
         return 1;
     }
 
-    EventPump pump(*app);
+    perch::SdlEventPump pump;
+    pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
+    pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerPlayAutomation(console);
@@ -389,7 +258,6 @@ int runBramble(int argc, const char* const* argv) {
             std::ifstream in(opt.script);
             if (!in) {
                 std::fprintf(stderr, "bramble: cannot read script %s\n", opt.script.c_str());
-                shutdown();
                 return 2;
             }
             status = console.run(in);
@@ -434,7 +302,7 @@ int runBramble(int argc, const char* const* argv) {
         }
     }
     rememberWindow(application.getView());
+    // The game goes before the engine it stands on.
     app.reset();
-    shutdown();
     return status;
 }

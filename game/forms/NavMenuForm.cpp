@@ -28,6 +28,7 @@
 #include "platform/SupSDK.h"
 #include "save/SaveManage.h"
 #include "play/GameOverForm.h"
+#include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,6 +99,7 @@ PlayForm::PlayForm() : Form(WINDOW_ID_PLAY) {
 }
 
 PlayForm::~PlayForm() {
+    perch::Stage::current().removeCheck(checkKey());
     stopDiamondTimer();
     removeVideoListener();
     perch::NotificationCenter::instance().removeObserver(this, ENotify_Refresh);
@@ -120,6 +122,8 @@ bool PlayForm::init() {
     }
     Player::getInstance()->reset();
     buildLayout();
+    perch::Stage::current().addCheck(
+        checkKey(), [this](std::vector<std::string>& faults) { checkAgreement(faults); });
     return true;
 }
 
@@ -163,6 +167,42 @@ void PlayForm::onKeyPressed(int keyCode, perch::Event& event) {
         return;
     }
     Form::onKeyPressed(keyCode, event);
+}
+
+std::string PlayForm::checkKey() const {
+    return "play." + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+}
+
+void PlayForm::checkAgreement(std::vector<std::string>& faults) const {
+    if (!map_ || state_.cellCount() == 0) {
+        return;
+    }
+    if (state_.bird != -1 && !state_.isCell(state_.bird)) {
+        faults.push_back("play: the bird stands on cell " + std::to_string(state_.bird) +
+                         ", off the board");
+    }
+    for (int cell = 0; cell < state_.cellCount(); ++cell) {
+        const TzTmxTile* tile = tileAt(cell);
+        const std::string at = "play: cell " + std::to_string(cell);
+        if (tile == nullptr) {
+            faults.push_back(at + " has no tile");
+            continue;
+        }
+        const auto i = static_cast<size_t>(cell);
+        if (tile->getTileColor() != state_.colors[i]) {
+            faults.push_back(at + " shows colour " + std::to_string(tile->getTileColor()) +
+                             ", the game has " + std::to_string(state_.colors[i]));
+        }
+        if (std::max(tile->getBarrierCount(), 0) != std::max(state_.barriers[i], 0)) {
+            faults.push_back(at + " shows a barrier of " +
+                             std::to_string(tile->getBarrierCount()) + ", the game has " +
+                             std::to_string(state_.barriers[i]));
+        }
+        if (tile->getHasDiamond() != (state_.diamonds[i] != 0)) {
+            faults.push_back(at + (tile->getHasDiamond() ? " shows a diamond the game has not"
+                                                         : " lacks the game's diamond"));
+        }
+    }
 }
 
 void PlayForm::finishVideoWatch(const std::string& /*key*/) {}

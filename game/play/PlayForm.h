@@ -169,6 +169,9 @@ protected:
 
     // The tile of a cell index, or null.
     TzTmxTile* tileAt(int cell) const;
+    // The debug check that every tile shows what the game's state holds.
+    std::string checkKey() const;
+    void checkAgreement(std::vector<std::string>& faults) const;
     std::vector<TzTmxTile*> tilesAt(const std::vector<int>& cells) const;
     // What the rules draw from and how they place barriers: the game's stream and records.
     rules::Dice dice();

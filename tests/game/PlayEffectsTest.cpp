@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/KeyMap.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/KeyMap.h"
 #include "engine/text/Label.h"
 #include "engine/ui/TextAtlas.h"
 #include "play/BirdShadow.h"
@@ -400,21 +400,21 @@ TEST(KeyMapTest, KeysAndControllerButtonsAreTheGamesKeys) {
         SDL_Keysym sym{};
         sym.sym = k.sym;
         sym.scancode = k.scancode;
-        EXPECT_EQ(gameKeyFor(sym), k.key) << SDL_GetScancodeName(k.scancode);
+        EXPECT_EQ(perch::gameKeyFor(sym), k.key) << SDL_GetScancodeName(k.scancode);
     }
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT), perch::KEY_LEFT);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), perch::KEY_RIGHT);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_UP), perch::KEY_UP);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN), perch::KEY_DOWN);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_A), perch::KEY_SPACE);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_B), perch::KEY_BACK);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_START), perch::KEY_ENTER);
-    EXPECT_EQ(gameKeyForButton(SDL_CONTROLLER_BUTTON_X), 0);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT), perch::KEY_LEFT);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), perch::KEY_RIGHT);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_UP), perch::KEY_UP);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN), perch::KEY_DOWN);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_A), perch::KEY_SPACE);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_B), perch::KEY_BACK);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_START), perch::KEY_ENTER);
+    EXPECT_EQ(perch::gameKeyForButton(SDL_CONTROLLER_BUTTON_X), 0);
 }
 
 TEST(KeyMapTest, TheStickPressesOneDirectionPerAxisWithoutChatter) {
-    StickAsPad pad;
-    using C = std::vector<KeyChange>;
+    perch::StickAsPad pad;
+    using C = std::vector<perch::KeyChange>;
     const Uint8 x = SDL_CONTROLLER_AXIS_LEFTX;
     const Uint8 y = SDL_CONTROLLER_AXIS_LEFTY;
     EXPECT_EQ(pad.move(x, 12000), C{}) << "between the thresholds: nothing yet";

@@ -557,3 +557,29 @@ TEST_F(PlayLoopTest, ADiamondStepsOntoCreditsTwoToNineThroughTheMenu) {
 }
 
 }  // namespace
+
+TEST_F(PlayLoopTest, TheDebugCheckFindsATileThatNoLongerShowsTheGame) {
+    open();
+    paint(kBlank);
+    putBird(3, 4);
+    play->setTileColor(tile(3, 6), ETileColorType_COLOR1);
+    play->setTileColor(tile(3, 7), ETileColorType_COLOR1);
+    move(3, 5, ETileColorType_COLOR1);
+    advance(2.0);
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+
+    // Painted past the game's state, as a drawing shortcut would.
+    tile(0, 0)->setColorType(ETileColorType_COLOR3);
+    tile(6, 8)->setBarrierCount(2);
+    const auto faults = stage().validate();
+    ASSERT_EQ(faults.size(), 2u) << testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("cell 0 shows colour 3"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("cell 62 shows a barrier of 2"), std::string::npos) << faults[1];
+
+    // Gone with the screen.
+    tile(0, 0)->setColorType(ETileColorType_BLANK);
+    tile(6, 8)->setBarrierCount(0);
+    play->removeFromParent(true);
+    play.reset();
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+}

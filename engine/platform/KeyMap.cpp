@@ -1,37 +1,39 @@
-#include "app/KeyMap.h"
+#include "engine/platform/KeyMap.h"
 
 #include "engine/events/EventDispatcher.h"
+
+namespace perch {
 
 int gameKeyFor(const SDL_Keysym& k) {
     switch (k.sym) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
-            return perch::KEY_BACK;
+            return KEY_BACK;
         case SDLK_LEFT:
-            return perch::KEY_LEFT;
+            return KEY_LEFT;
         case SDLK_RIGHT:
-            return perch::KEY_RIGHT;
+            return KEY_RIGHT;
         case SDLK_UP:
-            return perch::KEY_UP;
+            return KEY_UP;
         case SDLK_DOWN:
-            return perch::KEY_DOWN;
+            return KEY_DOWN;
         case SDLK_SPACE:
-            return perch::KEY_SPACE;
+            return KEY_SPACE;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return perch::KEY_ENTER;
+            return KEY_ENTER;
         default:
             break;
     }
     switch (k.scancode) {
         case SDL_SCANCODE_W:
-            return perch::KEY_W;
+            return KEY_W;
         case SDL_SCANCODE_A:
-            return perch::KEY_A;
+            return KEY_A;
         case SDL_SCANCODE_S:
-            return perch::KEY_S;
+            return KEY_S;
         case SDL_SCANCODE_D:
-            return perch::KEY_D;
+            return KEY_D;
         default:
             return 0;
     }
@@ -40,19 +42,19 @@ int gameKeyFor(const SDL_Keysym& k) {
 int gameKeyForButton(Uint8 button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return perch::KEY_LEFT;
+            return KEY_LEFT;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return perch::KEY_RIGHT;
+            return KEY_RIGHT;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return perch::KEY_UP;
+            return KEY_UP;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return perch::KEY_DOWN;
+            return KEY_DOWN;
         case SDL_CONTROLLER_BUTTON_A:
-            return perch::KEY_SPACE;
+            return KEY_SPACE;
         case SDL_CONTROLLER_BUTTON_B:
-            return perch::KEY_BACK;
+            return KEY_BACK;
         case SDL_CONTROLLER_BUTTON_START:
-            return perch::KEY_ENTER;
+            return KEY_ENTER;
         default:
             return 0;
     }
@@ -64,13 +66,13 @@ std::vector<KeyChange> StickAsPad::move(Uint8 axis, Sint16 value) {
     int positive = 0;
     if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
         held = &x_;
-        negative = perch::KEY_LEFT;
-        positive = perch::KEY_RIGHT;
+        negative = KEY_LEFT;
+        positive = KEY_RIGHT;
     } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
         // SDL's y axis points down.
         held = &y_;
-        negative = perch::KEY_UP;
-        positive = perch::KEY_DOWN;
+        negative = KEY_UP;
+        positive = KEY_DOWN;
     } else {
         return {};
     }
@@ -106,3 +108,5 @@ std::vector<KeyChange> StickAsPad::releaseAll() {
     }
     return changes;
 }
+
+}  // namespace perch

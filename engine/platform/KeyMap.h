@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace perch {
+
 // How the desktop's keyboard and game controllers become the game's keys (perch::KeyCode):
 // arrows and WASD move, Space holds the energy button, Enter presses a dialog's main button,
 // Escape is back; a controller's d-pad and left stick are the arrows, A is Space, B is back and
@@ -38,3 +40,5 @@ private:
     int x_ = 0;
     int y_ = 0;
 };
+
+}  // namespace perch
