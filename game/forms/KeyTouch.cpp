@@ -29,8 +29,7 @@ bool press(int keyCode, const perch::Node* node) {
         return false;
     }
     const perch::Size& s = node->getContentSize();
-    const perch::Vec2 centre =
-        node->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+    const perch::Vec2 centre = node->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
     held() = {keyCode, centre};
     // At once, not queued: the key's own frame is the touch's frame, as a finger's would be.
     events.dispatchTouch(perch::TouchPhase::Began, kKeyTouchId, centre);

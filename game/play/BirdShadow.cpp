@@ -7,9 +7,9 @@
 std::shared_ptr<BirdShadow> BirdShadow::create(perch::Node* body) {
     auto shadow = std::make_shared<BirdShadow>();
     const auto texture = perch::TextureCache::instance().get(kImage);
-    if (!texture || !shadow->initWithTexture(
-                        texture, perch::Rect(0, 0, static_cast<float>(texture->width()),
-                                             static_cast<float>(texture->height())))) {
+    if (!texture ||
+        !shadow->initWithTexture(texture, perch::Rect(0, 0, static_cast<float>(texture->width()),
+                                                      static_cast<float>(texture->height())))) {
         return nullptr;
     }
     shadow->setName(kName);

@@ -161,8 +161,8 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
                 eased(EaseType::BackOut, perch::ScaleTo::create(0.15f, 1.0f)),
                 perch::Spawn::create({
                     eased(EaseType::QuadOut, perch::MoveBy::create(0.75f, {0, 80})),
-                    perch::Sequence::create({perch::Delay::create(0.35f),
-                                             perch::FadeOut::create(0.4f)}),
+                    perch::Sequence::create(
+                        {perch::Delay::create(0.35f), perch::FadeOut::create(0.4f)}),
                 }),
                 perch::RemoveSelf::create(),
             }));
@@ -175,7 +175,8 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
             }
             const float size = std::min(64.0f + 12.0f * static_cast<float>(combo - 2), 124.0f);
             // U+00D7, the multiplication sign.
-            if (auto banner = perch::Label::create("\xC3\x97" + std::to_string(combo), kFont, size)) {
+            if (auto banner =
+                    perch::Label::create("\xC3\x97" + std::to_string(combo), kFont, size)) {
                 banner->setName(kComboName);
                 banner->setTextColor(kComboColour);
                 banner->enableOutline(kOutline, 5);
@@ -285,8 +286,8 @@ void PlayEffects::update(float dt) {
         scoreTime_ += dt;
         const float t = std::min(scoreTime_ / kScoreCountTime, 1.0f);
         const float eased = 1.0f - (1.0f - t) * (1.0f - t);
-        writeScore(scoreFrom_ +
-                   static_cast<int>(std::lround(static_cast<float>(scoreTo_ - scoreFrom_) * eased)));
+        writeScore(scoreFrom_ + static_cast<int>(std::lround(
+                                    static_cast<float>(scoreTo_ - scoreFrom_) * eased)));
         if (t >= 1.0f) {
             counting_ = false;
         }

@@ -31,8 +31,8 @@ rapidjson::Document parse(const std::string& line) {
 }
 
 // A fixed wall clock, so two fresh installs save the same gift time.
-const std::vector<std::string> kFixed = {"--headless", "--seed", "7", "--clock", "1800000000",
-                                         "--script", "-"};
+const std::vector<std::string> kFixed = {"--headless", "--seed",   "7", "--clock",
+                                         "1800000000", "--script", "-"};
 
 e2e::RunResult play(const std::string& script, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"--data-dir", e2e::tempDir()};
@@ -152,8 +152,8 @@ TEST(FeelE2E, KeysTouchTheSameHandlersAsTaps) {
         const auto after = parse(k[i]);
         if (i > 0) {
             const auto before = parse(k[i - 1]);
-            steppedBack = steppedBack || (before["play"]["energy"].GetInt() >
-                                          after["play"]["energy"].GetInt());
+            steppedBack = steppedBack ||
+                          (before["play"]["energy"].GetInt() > after["play"]["energy"].GetInt());
         }
         if (after["play"]["ended"].GetBool()) {
             break;
@@ -167,7 +167,7 @@ struct EnterCase {
     const char* name;
     std::string script;
     int status;
-    const char* scene;     // after the script, or "" when the program has ended
+    const char* scene;  // after the script, or "" when the program has ended
     bool dialogGone;
 };
 
@@ -178,8 +178,8 @@ TEST(FeelE2E, EnterPressesTheMainButton) {
         {"the leave dialog's yes", "wait 2.1\nkey back\nwait 0.4\nkey enter\nwait 0.5\nstate\n", 0,
          "", true},
         // The help dialog of a first visit closes with Enter as with its close button.
-        {"the help dialog's close",
-         "wait 3.5\nstate\nkey enter\nwait 0.6\nstate\n", 0, "home", true},
+        {"the help dialog's close", "wait 3.5\nstate\nkey enter\nwait 0.6\nstate\n", 0, "home",
+         true},
     };
     for (const EnterCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -181,9 +181,9 @@ TEST_F(PlayEffectsTest, AnEliminationPopsItsTilesShowsItsPointsAndTheComboBanner
     advance(0.02);
     EXPECT_EQ(named(&fx(), PlayEffects::kGhostName), 3u);
     ASSERT_EQ(named(over, PlayEffects::kPointsName), 1u);
-    EXPECT_EQ(dynamic_cast<perch::Label*>(over->getChildByName(PlayEffects::kPointsName))
-                  ->getString(),
-              "+3");
+    EXPECT_EQ(
+        dynamic_cast<perch::Label*>(over->getChildByName(PlayEffects::kPointsName))->getString(),
+        "+3");
     EXPECT_EQ(named(over, PlayEffects::kComboName), 0u) << "a first elimination is no combo";
     // The tiles are blank in the game at once; only their copies fade.
     EXPECT_EQ(tile(0, 2)->getTileColor(), ETileColorType_BLANK);
@@ -205,14 +205,18 @@ TEST_F(PlayEffectsTest, AnEliminationPopsItsTilesShowsItsPointsAndTheComboBanner
     advance(0.02);
     auto* banner = dynamic_cast<perch::Label*>(over->getChildByName(PlayEffects::kComboName));
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->getString(), "\xC3\x97" "2");
+    EXPECT_EQ(banner->getString(),
+              "\xC3\x97"
+              "2");
     const float two = banner->getFontSize();
     putBird(3, 1);
     move(3, 0, ETileColorType_COLOR3);  // 3 3 3 with combo 3
     advance(0.02);
     banner = dynamic_cast<perch::Label*>(over->getChildByName(PlayEffects::kComboName));
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->getString(), "\xC3\x97" "3");
+    EXPECT_EQ(banner->getString(),
+              "\xC3\x97"
+              "3");
     EXPECT_GT(banner->getFontSize(), two);
     EXPECT_EQ(named(over, PlayEffects::kComboName), 1u) << "one banner at a time";
     EXPECT_EQ(play->getComboCount(), 3);
@@ -260,7 +264,9 @@ TEST_F(PlayEffectsTest, ATapThatIsNoMoveShakesTheBirdAndAMoveDoesNot) {
         bool shakes;
     };
     const Case cases[] = {
-        {"diagonal", 4, 4, true},   {"far away", 0, 8, true}, {"the bird's own tile", 3, 3, true},
+        {"diagonal", 4, 4, true},
+        {"far away", 0, 8, true},
+        {"the bird's own tile", 3, 3, true},
         {"a neighbour", 3, 4, false},
     };
     for (const Case& c : cases) {
