@@ -31,8 +31,8 @@
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
-#include "play/PlayEffects.h"
 #include "platform/SupSDK.h"
+#include "play/PlayEffects.h"
 
 namespace {
 

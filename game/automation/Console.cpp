@@ -45,9 +45,9 @@ struct NamedKey {
     int code;
 };
 constexpr NamedKey kKeys[] = {
-    {"left", perch::KEY_LEFT}, {"right", perch::KEY_RIGHT}, {"up", perch::KEY_UP},
-    {"down", perch::KEY_DOWN}, {"w", perch::KEY_W},         {"a", perch::KEY_A},
-    {"s", perch::KEY_S},       {"d", perch::KEY_D},         {"space", perch::KEY_SPACE},
+    {"left", perch::KEY_LEFT},   {"right", perch::KEY_RIGHT}, {"up", perch::KEY_UP},
+    {"down", perch::KEY_DOWN},   {"w", perch::KEY_W},         {"a", perch::KEY_A},
+    {"s", perch::KEY_S},         {"d", perch::KEY_D},         {"space", perch::KEY_SPACE},
     {"enter", perch::KEY_ENTER}, {"back", perch::KEY_BACK},
 };
 

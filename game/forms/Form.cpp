@@ -91,8 +91,8 @@ void Form::onKeyPressed(int keyCode, perch::Event& event) {
 
 perch::Node* Form::keyMainButton() {
     static constexpr const char* kMainButtons[] = {
-        "Btn_Yes", "Btn_Ok", "Btn_Restart", "Btn_SignIn", "Btn_Play", "Btn_Buy", "Btn_Close",
-        "Panel_Start",
+        "Btn_Yes",  "Btn_Ok",  "Btn_Restart", "Btn_SignIn",
+        "Btn_Play", "Btn_Buy", "Btn_Close",   "Panel_Start",
     };
     for (const char* name : kMainButtons) {
         perch::Node* found = nullptr;

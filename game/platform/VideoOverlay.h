@@ -9,9 +9,9 @@
 #include "engine/text/Label.h"
 
 // The desktop's stand-in for a rewarded video: a dimmed screen with a "Video" title and a
-// countdown, in the player's language, over everything else; the music is silent meanwhile. It swallows every touch and key, as the phone's full-screen
-// video would; a tap ends it early. When it ends
-// (by time or by tap) it removes itself and then calls its finish callback once.
+// countdown, in the player's language, over everything else; the music is silent meanwhile. It
+// swallows every touch and key, as the phone's full-screen video would; a tap ends it early. When
+// it ends (by time or by tap) it removes itself and then calls its finish callback once.
 class VideoOverlay : public perch::Layer {
 public:
     static constexpr double kDuration = 2.0;
