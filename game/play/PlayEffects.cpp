@@ -173,7 +173,7 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
             if (perch::Node* old = over_->getChildByName(kComboName)) {
                 old->removeFromParent();
             }
-            const float size = std::min(64.0f + 12.0f * static_cast<float>(combo - 2), 124.0f);
+            const float size = std::min(76.0f + 12.0f * static_cast<float>(combo - 2), 136.0f);
             // U+00D7, the multiplication sign.
             if (auto banner =
                     perch::Label::create("\xC3\x97" + std::to_string(combo), kFont, size)) {
