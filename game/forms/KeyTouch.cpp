@@ -25,6 +25,10 @@ namespace KeyTouch {
 
 bool press(int keyCode, const perch::Node* node) {
     perch::EventDispatcher& events = perch::Stage::current().events();
+    // A held touch that something else ended (a mouse button let go over it) holds no more.
+    if (held().key != 0 && !events.hasActiveTouch()) {
+        held() = {};
+    }
     if (node == nullptr || !node->isVisibleInTree() || held().key != 0 || events.hasActiveTouch()) {
         return false;
     }
