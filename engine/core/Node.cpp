@@ -468,11 +468,6 @@ void Node::unscheduleAllCallbacks() {
     }
 }
 
-size_t Node::getLiveTimerCount() const {
-    return static_cast<size_t>(
-        std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.removed; }));
-}
-
 bool Node::isScheduled(const std::string& key) const {
     return std::any_of(timers_.begin(), timers_.end(),
                        [&](const Timer& t) { return !t.removed && t.key == key; });

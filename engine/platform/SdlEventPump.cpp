@@ -5,11 +5,15 @@
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/Window.h"
 
 namespace perch {
 
 bool SdlEventPump::pump() {
+    if (StopSignal::requested()) {
+        return false;
+    }
     SDL_Event e;
     auto& events = Stage::current().events();
     Window* view = Application::instance().getView();

@@ -22,7 +22,8 @@ public:
     SdlEventPump(const SdlEventPump&) = delete;
     SdlEventPump& operator=(const SdlEventPump&) = delete;
 
-    // Queues every pending event on the stage; false once the user closed the window.
+    // Queues every pending event on the stage; false once the user closed the window or a stop
+    // signal (SIGTERM, SIGINT) came.
     bool pump();
 
 private:

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <istream>
 #include <memory>
 #include <optional>
 
@@ -24,10 +26,12 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
@@ -90,7 +94,7 @@ public:
     Host(bool headless, perch::SdlEventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
-        if (pump_ != nullptr && !pump_->pump()) {
+        if (perch::StopSignal::requested() || (pump_ != nullptr && !pump_->pump())) {
             perch::Stage::current().end();
             return;
         }
@@ -162,6 +166,9 @@ int runBramble(int argc, const char* const* argv) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // SIGTERM and SIGINT end every run through the normal exit below, saving as a quit does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    perch::StopSignal::install();
     if (!opt.dataDir.empty()) {
         perch::FileUtils::instance().setWritablePath(opt.dataDir);
     }
@@ -253,7 +260,9 @@ int runBramble(int argc, const char* const* argv) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {
-            status = console.run(std::cin);
+            perch::InterruptibleInput stdinBuffer(0);
+            std::istream in(&stdinBuffer);
+            status = console.run(in);
         } else {
             std::ifstream in(opt.script);
             if (!in) {
@@ -304,5 +313,10 @@ int runBramble(int argc, const char* const* argv) {
     rememberWindow(application.getView());
     // The game goes before the engine it stands on.
     app.reset();
+    if (perch::StopSignal::requested()) {
+        const int sig = perch::StopSignal::number();
+        std::fprintf(stderr, "bramble: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+        status = perch::StopSignal::exitStatus();
+    }
     return status;
 }
