@@ -67,6 +67,13 @@ bool SdlEventPump::pump() {
                 }
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize) {
+                    // In output pixels, which differ from window units on dense displays.
+                    if (Window* view = Application::instance().getView()) {
+                        const Window::PixelSize out = view->frameSize();
+                        onResize(out.width, out.height);
+                    }
+                }
                 windowEvent(e.window.event);
                 break;
             default:

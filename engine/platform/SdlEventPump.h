@@ -16,6 +16,8 @@ public:
     // Told when the window goes to the background and when it comes back.
     std::function<void()> onBackground;
     std::function<void()> onForeground;
+    // Told the window's new output size in pixels after the user resized it.
+    std::function<void(int, int)> onResize;
 
     SdlEventPump() = default;
     ~SdlEventPump();

@@ -10,11 +10,16 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "app/Relayout.h"
+#include "app/ScreenMetrics.h"
 #include "automation/Autoplay.h"
+#include "automation/BotAutomation.h"
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
@@ -108,6 +113,7 @@ public:
                 view->present();
             }
         }
+        Relayout::onFrame();
     }
 
     bool capture(const std::string& path, std::string& why) override {
@@ -128,6 +134,30 @@ private:
     bool headless_;
     perch::SdlEventPump* pump_;
 };
+
+// `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
+std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
+    int w = 0;
+    int h = 0;
+    if (a.size() != 2 || std::sscanf(a[0].c_str(), "%d", &w) != 1 ||
+        std::sscanf(a[1].c_str(), "%d", &h) != 1 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        return "usage: resize W H (pixels, 1 to 16384 each)";
+    }
+    auto& application = perch::Application::instance();
+    if (headless) {
+        auto view = perch::Window::createHeadless(w, h);
+        if (!view) {
+            return std::string("resize: cannot make the offscreen view: ") + SDL_GetError();
+        }
+        application.setView(std::move(view));
+        perch::Stage::current().setRenderer(&application.getView()->renderer());
+        Relayout::windowResized(w, h);
+    } else if (perch::Window* view = application.getView()) {
+        SDL_SetWindowSize(view->sdlWindow(), w, h);
+    }
+    console.advance(1.0 / 60.0);
+    return "";
+}
 
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
 // and SDL go, in this order.
@@ -221,6 +251,9 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.safeArea) {
+        HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
+    }
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
@@ -247,6 +280,7 @@ int runBramble(int argc, const char* const* argv) {
     perch::SdlEventPump pump;
     pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
     pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
+    pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerPlayAutomation(console);
@@ -254,6 +288,10 @@ int runBramble(int argc, const char* const* argv) {
     registerRewardAutomation(console);
     registerSettingsAutomation(console);
     registerShopAutomation(console);
+    registerBotAutomation(console, host);
+    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
+        return resizeCommand(console, headless, a);
+    });
     int status = 0;
 
     if (opt.autoplay) {
@@ -287,6 +325,7 @@ int runBramble(int argc, const char* const* argv) {
             dt = dt > 0.1 ? 0.1 : dt;
             stage.tick(static_cast<float>(dt));
             application.getView()->present();
+            Relayout::onFrame();
             sinceStart += dt;
             if (!shotTaken && sinceStart >= 3.0) {
                 std::string why;
