@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench shots format clean
+.PHONY: all deps build run test bench shots format clean web test-web
 
 all: build
 
@@ -17,6 +17,13 @@ test: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug
 	@ctest --preset debug
+
+# The browser build (build/web/) and its test in headless Chromium; neither is part of `make test`.
+web:
+	@tools/build-web.sh
+
+test-web: web
+	@tools/test-web.sh
 
 bench: build
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -10,6 +10,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/Options.h"
 #include "app/Relayout.h"
 #include "app/ScreenMetrics.h"
+#include "app/WebLoop.h"
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
 #include "automation/Console.h"
@@ -159,6 +161,19 @@ std::string resizeCommand(Console& console, bool headless, const std::vector<std
     return "";
 }
 
+// Every command the console knows, on the desktop and in the page alike.
+void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
+    registerPlayAutomation(console);
+    registerNavAutomation(console);
+    registerRewardAutomation(console);
+    registerSettingsAutomation(console);
+    registerShopAutomation(console);
+    registerBotAutomation(console, host);
+    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
+        return resizeCommand(console, headless, a);
+    });
+}
+
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
 // and SDL go, in this order.
 class Shutdown {
@@ -167,6 +182,9 @@ public:
     Shutdown(const Shutdown&) = delete;
     Shutdown& operator=(const Shutdown&) = delete;
     ~Shutdown() {
+        if (!armed_) {
+            return;
+        }
         perch::Stage::current().reset();
         perch::installAudio(nullptr);
         perch::SettingsStore::instance().flush();
@@ -174,7 +192,57 @@ public:
         perch::Application::instance().releaseView();
         SDL_Quit();
     }
+    // In the browser the game runs on after runBramble returns: nothing may go then.
+    void dismiss() { armed_ = false; }
+
+private:
+    bool armed_ = true;
 };
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the frame loop: it calls one frame per display refresh, and the page's
+// console runs lines through the same commands as the desktop one. Everything the frames use
+// moves into the loop, which outlives runBramble.
+void runInBrowser(std::unique_ptr<AppDelegate> app) {
+    struct Live {
+        std::unique_ptr<AppDelegate> app;
+        perch::SdlEventPump pump;
+        std::ostringstream out;
+        Host host{false, nullptr};
+        Console console{host, out};
+        Uint64 last = SDL_GetPerformanceCounter();
+    };
+    auto live = std::make_shared<Live>();
+    Live* l = live.get();
+    l->app = std::move(app);
+    l->pump.onBackground = [l] { l->app->applicationDidEnterBackground(); };
+    l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
+    l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
+    registerAutomation(l->console, l->host, false);
+    startWebLoop(
+        live,
+        [l] {
+            perch::Stage& stage = perch::Stage::current();
+            if (stage.hasEnded() || !l->pump.pump()) {
+                return;
+            }
+            // Displays refresh at 60, 120 or 144 Hz: the game moves by the time that passed,
+            // clamped as on the desktop so a stall does not fling it forward.
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = static_cast<double>(now - l->last) /
+                              static_cast<double>(SDL_GetPerformanceFrequency());
+            l->last = now;
+            stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            perch::Application::instance().getView()->present();
+            Relayout::onFrame();
+        },
+        [l](const std::string& line) {
+            l->out.str("");
+            l->console.execute(line);
+            return l->out.str();
+        });
+}
+#endif
 
 }  // namespace
 
@@ -217,7 +285,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
-    const Shutdown shutdown;
+    Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -265,6 +333,11 @@ int runBramble(int argc, const char* const* argv) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
     }
+#ifdef __EMSCRIPTEN__
+    // The launch already saves (the install time, the first visit): each commit has to reach
+    // the browser's storage from the very first one.
+    perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+#endif
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
@@ -277,21 +350,21 @@ int runBramble(int argc, const char* const* argv) {
         return 1;
     }
 
+#ifdef __EMSCRIPTEN__
+    if (!headless) {
+        runInBrowser(std::move(app));
+        shutdown.dismiss();
+        return 0;
+    }
+#endif
+
     perch::SdlEventPump pump;
     pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
     pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
     pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
-    registerPlayAutomation(console);
-    registerNavAutomation(console);
-    registerRewardAutomation(console);
-    registerSettingsAutomation(console);
-    registerShopAutomation(console);
-    registerBotAutomation(console, host);
-    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
-        return resizeCommand(console, headless, a);
-    });
+    registerAutomation(console, host, headless);
     int status = 0;
 
     if (opt.autoplay) {

@@ -10,6 +10,7 @@
 #include "automation/AutomationState.h"
 #include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
+#include "engine/core/NumberParser.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -36,7 +37,7 @@ bool parseNumber(const std::string& s, double& out) {
     if (begin != end && *begin == '+') {
         ++begin;
     }
-    auto [ptr, ec] = std::from_chars(begin, end, out);
+    auto [ptr, ec] = perch::parseNumber(begin, end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
@@ -185,6 +186,18 @@ perch::Node* Console::findTopmost(const std::string& name) {
     return found;
 }
 
+void Console::printPoint(perch::Vec2 p) {
+    rapidjson::StringBuffer buf;
+    JsonWriter w(buf);
+    w.StartObject();
+    w.Key("x");
+    w.Double(p.x);
+    w.Key("y");
+    w.Double(p.y);
+    w.EndObject();
+    out_ << buf.GetString() << '\n';
+}
+
 perch::Vec2 Console::centreOf(perch::Node* node) {
     const perch::Size s = node->getContentSize();
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
@@ -213,6 +226,17 @@ void Console::addBuiltins() {
             return "no visible widget named '" + a[0] + "'";
         }
         tapAt(centreOf(node));
+        return "";
+    });
+    addCommand("where", [this](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1) {
+            return "usage: where NAME";
+        }
+        perch::Node* node = findTopmost(a[0]);
+        if (node == nullptr) {
+            return "no visible widget named '" + a[0] + "'";
+        }
+        printPoint(centreOf(node));
         return "";
     });
     addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {
