@@ -9,6 +9,7 @@
 #include <iostream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,10 +43,55 @@
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "play/PlayEffects.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// The window's place between runs, beside the game's own saved values.
+constexpr const char* kWindowX = "Window_X";
+constexpr const char* kWindowY = "Window_Y";
+constexpr const char* kWindowW = "Window_Width";
+constexpr const char* kWindowH = "Window_Height";
+constexpr const char* kWindowFull = "Window_Fullscreen";
+
+// The window's place as it was when the game was last closed, if it was ever saved.
+std::optional<perch::Window::Placement> rememberedWindow() {
+    auto& store = perch::SettingsStore::instance();
+    if (!store.hasKey(kWindowW) || !store.hasKey(kWindowH)) {
+        return std::nullopt;
+    }
+    perch::Window::Placement p;
+    p.x = store.getInt(kWindowX, 0);
+    p.y = store.getInt(kWindowY, 0);
+    p.width = store.getInt(kWindowW, 0);
+    p.height = store.getInt(kWindowH, 0);
+    p.fullscreen = store.getBool(kWindowFull, false);
+    // A damaged value gives the usual first window, not a sliver or a giant.
+    if (p.width < 160 || p.height < 240 || p.width > 16384 || p.height > 16384) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+void rememberWindow(const perch::Window* view) {
+    if (view == nullptr || view->isHeadless()) {
+        return;
+    }
+    const perch::Window::Placement p = view->placement();
+    if (p.width <= 0 || p.height <= 0) {
+        return;
+    }
+    auto& store = perch::SettingsStore::instance();
+    store.transaction([&] {
+        store.setInt(kWindowX, p.x);
+        store.setInt(kWindowY, p.y);
+        store.setInt(kWindowW, p.width);
+        store.setInt(kWindowH, p.height);
+        store.setBool(kWindowFull, p.fullscreen);
+    });
+}
 
 // The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
@@ -255,10 +301,20 @@ int runBramble(int argc, const char* const* argv) {
             return 1;
         }
     } else {
+        // Controllers may be plugged in at any time; without the subsystem there are none.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            perch::log("no game controllers: %s", SDL_GetError());
+        }
         const auto preferred = perch::Window::largestPortraitSize();
         const int w = opt.width.value_or(preferred.width);
         const int h = opt.height.value_or(preferred.height);
-        application.setViewFactory([w, h](const std::string& title) {
+        const bool sized = opt.width.has_value();
+        application.setViewFactory([w, h, sized](const std::string& title) {
+            if (!sized) {
+                if (auto place = rememberedWindow()) {
+                    return perch::Window::createWindowed(title, *place);
+                }
+            }
             return perch::Window::createWindowed(title, w, h);
         });
     }
@@ -270,6 +326,7 @@ int runBramble(int argc, const char* const* argv) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
     }
+    PlayEffects::setEnabled(!opt.noEffects);
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
     if (!opt.viewLayout.empty()) {
@@ -365,6 +422,7 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    rememberWindow(application.getView());
     // The game goes before the engine it stands on.
     app.reset();
     if (perch::StopSignal::requested()) {
