@@ -150,7 +150,10 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
 
     if (over_ != nullptr && n > 0) {
         const perch::Vec2 centre = sum * (1.0f / static_cast<float>(n));
-        if (auto points = perch::Label::create("+" + std::to_string(landing.points), kFont, 46)) {
+        // Built in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on "+" + to_string(...).
+        std::string caption = "+";
+        caption += std::to_string(landing.points);
+        if (auto points = perch::Label::create(caption, kFont, 46)) {
             points->setName(kPointsName);
             points->setTextColor(kPointsColour);
             points->enableOutline(kOutline, 4);
