@@ -1,5 +1,7 @@
 #include "engine/text/FontCache.h"
 
+#include <algorithm>
+
 #include <SDL_ttf.h>
 
 #include "engine/platform/FileUtils.h"
@@ -29,7 +31,8 @@ bool FontCache::ensureLibrary() {
     return true;
 }
 
-TTF_Font* FontCache::get(const std::string& fontFile, int pointSize) {
+TTF_Font* FontCache::get(const std::string& fontFile, int pointSize, int outline) {
+    outline = std::max(0, outline);
     if (pointSize < 1) {
         pointSize = 1;
     }
@@ -40,7 +43,7 @@ TTF_Font* FontCache::get(const std::string& fontFile, int pointSize) {
         }
         return nullptr;
     }
-    const auto key = std::make_pair(full, pointSize);
+    const auto key = std::make_tuple(full, pointSize, outline);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
         return it->second;
     }
@@ -53,6 +56,9 @@ TTF_Font* FontCache::get(const std::string& fontFile, int pointSize) {
             log("font unreadable: %s (%s)", full.c_str(), TTF_GetError());
         }
         return nullptr;
+    }
+    if (outline > 0) {
+        TTF_SetFontOutline(font, outline);
     }
     fonts_[key] = font;
     return font;

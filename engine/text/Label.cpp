@@ -53,20 +53,19 @@ int widestLine(TTF_Font* font, const std::string& text) {
 
 // Fill over outline: the outlined glyphs are the fill's glyphs grown by the outline width on
 // every side, so the fill goes in centred.
-SDL_Surface* renderText(TTF_Font* font, const std::string& text, const Color4B& fill,
-                        int outlineWidth, const Color4B& outline, int wrap, int align) {
+SDL_Surface* renderText(TTF_Font* font, TTF_Font* outlined, const std::string& text,
+                        const Color4B& fill, int outlineWidth, const Color4B& outline, int wrap,
+                        int align) {
     TTF_SetFontWrappedAlign(font, align);
-    TTF_SetFontOutline(font, 0);
     SDL_Surface* fillSurface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), sdlColor(fill),
                                                               static_cast<Uint32>(wrap));
-    if (fillSurface == nullptr || outlineWidth <= 0) {
+    if (fillSurface == nullptr || outlineWidth <= 0 || outlined == nullptr) {
         return fillSurface;
     }
-    TTF_SetFontOutline(font, outlineWidth);
+    TTF_SetFontWrappedAlign(outlined, align);
     SDL_Surface* outlineSurface =
-        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), sdlColor(outline),
+        TTF_RenderUTF8_Blended_Wrapped(outlined, text.c_str(), sdlColor(outline),
                                        static_cast<Uint32>(wrap > 0 ? wrap + 2 * outlineWidth : 0));
-    TTF_SetFontOutline(font, 0);
     if (outlineSurface == nullptr) {
         return fillSurface;
     }
@@ -203,9 +202,13 @@ void Label::rebuild() {
     texture_.reset();
     Size textSize;
     TTF_Font* font = nullptr;
+    TTF_Font* outlined = nullptr;
     if (!fontFile_.empty()) {
         const int points = std::max(1, static_cast<int>(std::lround(fontSize_)));
         font = FontCache::instance().get(fontFile_, points);
+        if (font != nullptr && outlineWidth_ > 0) {
+            outlined = FontCache::instance().get(fontFile_, points, outlineWidth_);
+        }
     }
     if (font != nullptr) {
         if (text_.empty()) {
@@ -217,8 +220,8 @@ void Label::rebuild() {
             if (area_.width > 0 && static_cast<float>(widestLine(font, text_)) > area_.width) {
                 wrap = std::max(1, static_cast<int>(area_.width));
             }
-            SDL_Surface* s = renderText(font, text_, textColor_, outlineWidth_, outlineColor_, wrap,
-                                        wrappedAlign(hAlign_));
+            SDL_Surface* s = renderText(font, outlined, text_, textColor_, outlineWidth_,
+                                        outlineColor_, wrap, wrappedAlign(hAlign_));
             if (s == nullptr) {
                 log("label: cannot render \"%s\" (%s)", text_.c_str(), TTF_GetError());
             } else {

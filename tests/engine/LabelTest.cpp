@@ -77,6 +77,24 @@ TEST_F(LabelTest, OutlineGrowsTheTextByItsWidthOnEverySide) {
     EXPECT_EQ(outlined->getContentSize(), a);
 }
 
+// Outlined and plain text of one font and size keep fonts of their own, so making one never
+// changes how the other comes out (and outlined captions made on every move render quickly).
+TEST_F(LabelTest, OutlinedAndPlainTextShareNoFontState) {
+    auto before = Label::create("Score 120", kFont, 30);
+    const Size plain = before->getContentSize();
+    for (int width : {2, 3, 2}) {
+        auto outlined = Label::create("+12", kFont, 30);
+        outlined->enableOutline({0, 0, 0, 255}, width);
+        auto again = Label::create("+12", kFont, 30);
+        outlined->enableOutline({0, 0, 0, 255}, width);
+        EXPECT_NEAR(outlined->getContentSize().height, again->getContentSize().height + 2 * width,
+                    1);
+        auto after = Label::create("Score 120", kFont, 30);
+        EXPECT_EQ(after->getContentSize(), plain) << width;
+    }
+    EXPECT_EQ(perch::FontCache::instance().size(), 3u);  // plain, outline 2, outline 3
+}
+
 TEST_F(LabelTest, OutlineIsDrawnUnderTheFill) {
     scene->addChild(perch::ColorLayer::create({0, 0, 255, 255}));
     // A full block: fill in the middle, outline colour at its rim.
