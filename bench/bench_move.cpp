@@ -28,6 +28,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/ui/Widget.h"
+#include "play/PlayEffects.h"
 #include "play/PlayForm.h"
 #include "rules/Rules.h"
 
@@ -125,6 +126,23 @@ void PlayMove(benchmark::State& state) {
         for (int tag = 1; tag <= kW * kH; ++tag) {
             if (TzTmxTile* t = map.getTmxTileByTag(tag); t != nullptr && t->getBarrierCount() > 0) {
                 s.play->setTileBarrier(t, 0);
+            }
+        }
+        // The move's feedback (pops, ghosts of cleared tiles, the "+N" and combo texts) would
+        // pile up too; a frame would let it finish and remove itself.
+        if (PlayEffects* fx = s.play->getEffects()) {
+            for (const auto& child : std::vector(fx->getChildren())) {
+                if (child->getNumberOfRunningActions() > 0) {
+                    child->removeFromParent();
+                }
+            }
+            if (perch::Node* over = fx->getOverNode()) {
+                for (const auto& child : std::vector(over->getChildren())) {
+                    if (child->getName() == PlayEffects::kPointsName ||
+                        child->getName() == PlayEffects::kComboName) {
+                        child->removeFromParent();
+                    }
+                }
             }
         }
         s.play->setComboCount(0);
