@@ -201,6 +201,45 @@ TEST_F(LayoutTest, BadFilesGiveNullAndOneLogLine) {
     EXPECT_NE(logLines[0].find("ui/Missing.csb"), std::string::npos);
 }
 
+// Widgets nested beyond any screen's need are a damaged or hostile file: reading (and later
+// drawing or freeing) such a tree would run out of stack.
+TEST_F(LayoutTest, NestingDeeperThanTheLimitRefusesTheFile) {
+    const auto nested = [](int levels) {
+        std::string xml = "<layout>\n";
+        for (int i = 0; i < levels; ++i) {
+            xml += "<Panel name=\"P" + std::to_string(i + 1) + "\">";
+        }
+        for (int i = 0; i < levels; ++i) {
+            xml += "</Panel>";
+        }
+        return xml + "\n</layout>";
+    };
+    struct Case {
+        int levels;
+        bool loads;
+    };
+    const Case cases[] = {
+        {LayoutReader::kMaxDepth, true},
+        {LayoutReader::kMaxDepth + 1, false},
+        {200000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        logLines.clear();
+        auto root = LayoutReader::loadFromString(nested(c.levels), "ui/Deep.csb");
+        if (c.loads) {
+            ASSERT_NE(root, nullptr);
+            EXPECT_NE(root->findByName("P" + std::to_string(c.levels)), nullptr);
+            EXPECT_TRUE(logLines.empty());
+        } else {
+            EXPECT_EQ(root, nullptr);
+            ASSERT_EQ(logLines.size(), 1u);
+            EXPECT_TRUE(anyLineHas(logLines, "ui/Deep.csb:2: widgets nested deeper than"))
+                << logLines[0];
+        }
+    }
+}
+
 TEST_F(LayoutTest, UnknownPartsAreSkippedOneLineEach) {
     const std::string xml = R"(<layout>
   <Panel name="root" size="100,100" wobble="3">

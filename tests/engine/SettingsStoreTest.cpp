@@ -384,6 +384,56 @@ TEST_F(SettingsStoreTest, ForeignTableLayoutIsSetAside) {
     EXPECT_EQ(logLines().size(), 1u);
 }
 
+// Anything in the file beyond our one table is not ours: a trigger that wipes every row would make
+// each write "succeed" and keep nothing. Such a file is set aside like any damaged one.
+TEST_F(SettingsStoreTest, ForeignSchemaObjectsAreSetAside) {
+    const char* extras[] = {
+        "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM settings; END;"
+        "CREATE TRIGGER wipe2 AFTER UPDATE ON settings BEGIN DELETE FROM settings; END",
+        "CREATE TABLE other (x)",
+        "CREATE VIEW shadow AS SELECT key FROM settings",
+        "CREATE INDEX by_kind ON settings (kind)",
+        "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT "
+        "NULL, value NOT NULL)",
+    };
+    for (const char* extra : extras) {
+        SCOPED_TRACE(extra);
+        TempDir caseDir;
+        const std::string path = caseDir.file("settings.db");
+        ASSERT_TRUE(store().open(path));
+        store().setInt("diamonds", 120);
+        store().close();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, extra, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string bytes = readBytes(path);
+        clearLog();
+
+        EXPECT_TRUE(store().open(path));
+        ASSERT_EQ(logLines().size(), 1u);
+        EXPECT_NE(logLines()[0].find("damaged"), std::string::npos) << logLines()[0];
+        std::vector<std::string> aside;
+        for (const auto& name : filesStartingWith(caseDir.path(), "settings.db.damaged-")) {
+            if (!name.ends_with("-wal") && !name.ends_with("-shm")) {
+                aside.push_back(name);
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readBytes(caseDir.file(aside[0])) == bytes);
+        // The fresh file keeps what is written.
+        store().setInt("diamonds", 7);
+        store().setInt("score", 30);
+        store().close();
+        ASSERT_TRUE(store().open(path));
+        EXPECT_EQ(store().getInt("diamonds", -1), 7);
+        EXPECT_EQ(store().getInt("score", -1), 30);
+        store().close();
+        EXPECT_EQ(logLines().size(), 1u);
+    }
+}
+
 // Damage found again and again (even within one second) never replaces an earlier copy.
 TEST_F(SettingsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     std::vector<std::string> written;
@@ -453,6 +503,10 @@ const ReachCase kOutOfReach[] = {
     {"OpenedReadOnly", true, true,
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = true; },
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = false; }},
+    // A full disk: the file reads, but SQLite cannot even set up its WAL index to open it.
+    {"DiskFull", true, true,
+     [](const std::string&, const std::string&, FaultVfs& v) { v.writeError = SQLITE_FULL; },
+     [](const std::string&, const std::string&, FaultVfs& v) { v.writeError = 0; }},
 };
 
 void PrintTo(const ReachCase& c, std::ostream* os) {
