@@ -7,12 +7,16 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "automation/Autoplay.h"
 #include "automation/Console.h"
+#include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
 #include "engine/audio/AudioEngine.h"
@@ -170,8 +174,8 @@ int runBramble(int argc, const char* const* argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    // The bot always plays headless.
-    const bool headless = opt.headless || opt.autoplay.has_value();
+    // The bot and the monkey always play headless.
+    const bool headless = opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -216,8 +220,14 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    // A monkey run is repeatable from its report: without --seed it picks one and says which.
+    std::optional<uint32_t> seed = opt.seed;
+    if (opt.monkey && !seed) {
+        seed = static_cast<uint32_t>(SDL_GetPerformanceCounter());
+    }
+    const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
     auto app = std::make_unique<AppDelegate>();
-    app->setSeed(opt.seed);
+    app->setSeed(seed);
     if (!opt.viewLayout.empty()) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
@@ -243,7 +253,19 @@ int runBramble(int argc, const char* const* argv) {
     registerNavAutomation(console);
     int status = 0;
 
-    if (opt.autoplay) {
+    if (opt.monkey) {
+        // After the player quits, the game starts again as a relaunched app would.
+        auto relaunch = [&] {
+            perch::Stage::current().reset();
+            perch::FileUtils::instance().setSearchPaths(searchPaths);
+            app = std::make_unique<AppDelegate>();
+            app->setSeed(seed);
+            app->initGLContextAttrs();
+            app->applicationDidFinishLaunching();
+            return perch::Stage::current().getRunningScene() != nullptr;
+        };
+        status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout);
+    } else if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {

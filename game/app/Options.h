@@ -15,6 +15,7 @@ struct Options {
     bool headless = false;
     std::string script;  // --script FILE, "-" = standard input
     std::optional<int> autoplay;
+    std::optional<int> monkey;  // --monkey SECONDS of game time
     std::string screenshot;
     std::string viewLayout;  // --view-layout FILE: show one layout file on its own
     bool help = false;
