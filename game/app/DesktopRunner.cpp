@@ -19,6 +19,9 @@
 #include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/RewardAutomation.h"
+#include "automation/SettingsAutomation.h"
+#include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -27,7 +30,10 @@
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -201,6 +207,9 @@ int runBramble(int argc, const char* const* argv) {
     }
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
+    // Only a player at a window gets a browser or a mail client; headless runs note the links.
+    SupSDK::getInstance()->desktop().setUrlOpener(headless ? DesktopBridge::UrlOpener()
+                                                           : DesktopBridge::openWithSystem);
 
     auto& application = perch::Application::instance();
     if (headless) {
@@ -226,6 +235,10 @@ int runBramble(int argc, const char* const* argv) {
         seed = static_cast<uint32_t>(SDL_GetPerformanceCounter());
     }
     const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
+    if (opt.clock) {
+        // Before the launch, which notes the install time by it.
+        perch::WallClock::setFixed(*opt.clock);
+    }
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(seed);
     if (!opt.viewLayout.empty()) {
@@ -251,6 +264,9 @@ int runBramble(int argc, const char* const* argv) {
     Console console(host, std::cout);
     registerPlayAutomation(console);
     registerNavAutomation(console);
+    registerRewardAutomation(console);
+    registerSettingsAutomation(console);
+    registerShopAutomation(console);
     int status = 0;
 
     if (opt.monkey) {

@@ -8,6 +8,7 @@
 
 #include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
+#include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -15,7 +16,6 @@
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
-#include "save/SaveManage.h"
 
 namespace {
 
@@ -61,6 +61,11 @@ Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) 
 
 void Console::addCommand(const std::string& name, Command command) {
     commands_[name] = std::move(command);
+}
+
+Console::Command Console::command(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it != commands_.end() ? it->second : Command();
 }
 
 void Console::addStateField(const std::string& name, StateField field) {
@@ -227,8 +232,9 @@ void Console::addBuiltins() {
     });
     addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > 1e9 || s != std::floor(s)) {
-            return "usage: clock +SECONDS (whole seconds)";
+        // Back as well as forward: a player may set the device clock back.
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < -1e9 || s > 1e9 || s != std::floor(s)) {
+            return "usage: clock +SECONDS | clock -SECONDS (whole seconds)";
         }
         perch::WallClock::advance(static_cast<int64_t>(s));
         return "";
@@ -284,21 +290,7 @@ void Console::addBuiltins() {
         }
         w.EndArray();
     });
-    addStateField("saved", [](JsonWriter& w) {
-        w.StartObject();
-        SaveManage* save = SaveManage::getInstance();
-        for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
-            const auto id = static_cast<SAVE_ID>(i);
-            const std::string key = SaveMapping::getSaveKey(id);
-            w.Key(key.c_str());
-            if (key.rfind("SAVE_ID_BOOL_", 0) == 0) {
-                w.Bool(save->getBoolSave(id, id == SAVE_ID_BOOL_IS_SOUND_ON));
-            } else {
-                w.Int(save->getIntSave(id, 0));
-            }
-        }
-        w.EndObject();
-    });
+    addStateField("saved", [](JsonWriter& w) { writeSavedState(w); });
     addStateField("music", [](JsonWriter& w) {
         const auto& music = AutomationState::get().music;
         if (music) {

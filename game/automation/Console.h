@@ -45,6 +45,8 @@ public:
     // Later subsystems add commands and state fields (an existing name is replaced).
     void addCommand(const std::string& name, Command command);
     void addStateField(const std::string& name, StateField field);
+    // The command of that name, to build on; empty when there is none.
+    Command command(const std::string& name) const;
     std::string stateJson();
 
     // Input helpers, also used by commands that subsystems add.

@@ -12,6 +12,9 @@
 
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/RewardAutomation.h"
+#include "automation/SettingsAutomation.h"
+#include "automation/ShopAutomation.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/core/Scene.h"
@@ -68,6 +71,9 @@ Monkey::Monkey(ConsoleHost& host, uint32_t seed, std::function<bool()> relaunch)
       relaunch_(std::move(relaunch)) {
     registerPlayAutomation(console_);
     registerNavAutomation(console_);
+    registerRewardAutomation(console_);
+    registerSettingsAutomation(console_);
+    registerShopAutomation(console_);
 }
 
 double Monkey::uniform(double lo, double hi) {
@@ -126,9 +132,11 @@ std::string Monkey::nextCommand() {
         return "wait " + number(uniform(0.0, pick(8) == 0 ? 35.0 : 2.0));
     }
     if (roll < 96) {
-        // From a second to past the next day's sign-in.
-        static constexpr int kJumps[] = {1, 29, 31, 3600, 86399, 86401, 200000};
-        return "clock +" + std::to_string(kJumps[pick(7)]);
+        // From a second to past the next day's sign-in, and now and then back, as a player
+        // who sets the device clock back.
+        static constexpr const char* kJumps[] = {"+1",     "+29",    "+31",   "+3600", "+86399",
+                                                 "+86401", "+200000", "-60",  "-86400"};
+        return std::string("clock ") + kJumps[pick(9)];
     }
     return pick(2) == 0 ? "video on" : "video off";
 }

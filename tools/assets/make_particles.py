@@ -68,15 +68,17 @@ EFFECTS = {
         finishColor=(1.0, 0.6, 0.9, 0.0), finishColorVariance=(0.0, 0.2, 0.1, 0.0),
         rotationStartVariance=180.0, rotationEnd=270.0, rotationEndVariance=90.0,
         textureFileName="p_star.png"),
-    # today's card of the sign-in dialog: a soft endless glitter (duration -1 runs until removed)
+    # today's card of the sign-in dialog: an endless golden glitter (duration -1 runs until
+    # removed), blended plainly so it shows over the white card as well as over the header
     "particle_5": dict(
-        configName="sign_glitter", maxParticles=14, emissionRate=9.0, duration=-1.0,
+        configName="sign_glitter", maxParticles=22, emissionRate=16.0, duration=-1.0,
         particleLifespan=1.4, particleLifespanVariance=0.4, angle=90.0, angleVariance=30.0,
-        speed=14.0, speedVariance=8.0, gravityy=10.0,
-        sourcePositionVariancex=55.0, sourcePositionVariancey=70.0,
-        startParticleSize=20.0, startParticleSizeVariance=8.0, finishParticleSize=0.0,
-        startColor=(1.0, 0.97, 0.75, 1.0), startColorVariance=(0.0, 0.03, 0.2, 0.0),
-        finishColor=(1.0, 1.0, 1.0, 0.0), rotationEnd=90.0, rotationEndVariance=45.0,
+        speed=16.0, speedVariance=8.0, gravityy=10.0,
+        sourcePositionVariancex=62.0, sourcePositionVariancey=80.0,
+        startParticleSize=26.0, startParticleSizeVariance=8.0, finishParticleSize=4.0,
+        startColor=(1.0, 0.74, 0.12, 1.0), startColorVariance=(0.0, 0.08, 0.1, 0.0),
+        finishColor=(1.0, 0.9, 0.4, 0.0), rotationEnd=90.0, rotationEndVariance=45.0,
+        blend=ALPHA,
         textureFileName="p_sparkle.png"),
     # the touch trail of the gesture component: a warm glow that follows the fingertip, with sparks
     # shed around it (particles move with the effect node, so the glow stays on the finger)
