@@ -280,7 +280,17 @@ int runBramble(int argc, const char* const* argv) {
             app->applicationDidFinishLaunching();
             return perch::Stage::current().getRunningScene() != nullptr;
         };
-        status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout);
+        std::ofstream log;
+        if (!opt.monkeyLog.empty()) {
+            log.open(opt.monkeyLog);
+            if (!log) {
+                std::fprintf(stderr, "bramble: cannot write %s\n", opt.monkeyLog.c_str());
+                shutdown();
+                return 2;
+            }
+        }
+        status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout,
+                           log.is_open() ? &log : nullptr);
     } else if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {

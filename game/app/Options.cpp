@@ -159,6 +159,14 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.monkey = static_cast<int>(n);
+        } else if (arg == "--monkey-log") {
+            if (!needValue(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--monkey-log wants a file";
+                return r;
+            }
+            o.monkeyLog = v;
         } else if (arg == "--view-layout") {
             if (!needValue(v))
                 return r;

@@ -234,6 +234,14 @@ std::string Monkey::report(const std::string& command, const std::string& broke)
     w.Double(std::round(summary_.seconds * 1000) / 1000);
     w.Key("broke");
     w.String(broke.c_str());
+    w.Key("before");
+    w.StartArray();
+    for (const auto& c : recent_) {
+        if (&c != &recent_.back()) {
+            w.String(c.c_str());
+        }
+    }
+    w.EndArray();
     w.EndObject();
     return std::string(buf.GetString()) + "\n";
 }
@@ -265,10 +273,20 @@ int Monkey::run(double seconds, std::ostream& out) {
             }
             ++summary_.relaunches;
             gameOverShown_ = false;
+            if (log_ != nullptr) {
+                *log_ << "# relaunch\n";
+            }
             continue;
         }
         const std::string command = nextCommand();
         ++summary_.events;
+        recent_.push_back(command);
+        if (recent_.size() > 12) {
+            recent_.pop_front();
+        }
+        if (log_ != nullptr) {
+            *log_ << command << '\n' << std::flush;
+        }
         const std::string hang =
             report(command, "no answer within " + std::to_string(kAnswerSeconds) + " s");
         gHangReportSize = std::min(hang.size(), sizeof gHangReport);
@@ -283,6 +301,17 @@ int Monkey::run(double seconds, std::ostream& out) {
         std::string broke;
         if (!stage.hasEnded()) {
             broke = checkInvariants();
+            // A dialog closing (a 0.3 s animation) may meet its successor opening: two of a kind
+            // for a moment. Stacked means both are still there once the animation is over.
+            if (broke.find("open twice") != std::string::npos) {
+                const std::string settle = "wait 0.5";
+                if (log_ != nullptr) {
+                    *log_ << settle << '\n' << std::flush;
+                }
+                console_.execute(settle);
+                summary_.seconds = static_cast<double>(host_.frames) / 60.0;
+                broke = stage.hasEnded() ? "" : checkInvariants();
+            }
             // Every input command lets at least one frame pass; one that did not, stalled.
             if (broke.empty() && host_.frames == before && command.rfind("tap ", 0) == 0) {
                 broke = "a tap passed no frame";
@@ -332,7 +361,8 @@ int Monkey::run(double seconds, std::ostream& out) {
 }
 
 int runMonkey(ConsoleHost& host, double seconds, uint32_t seed, std::function<bool()> relaunch,
-              std::ostream& out) {
+              std::ostream& out, std::ostream* log) {
     Monkey monkey(host, seed, std::move(relaunch));
+    monkey.setLog(log);
     return monkey.run(seconds, out);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -36,6 +37,10 @@ public:
     // report line on `out` (seed, event number, command, what broke) on the first violation.
     int run(double seconds, std::ostream& out);
 
+    // Every command is also written here, one a line: with the same seed, `bramble --script`
+    // of that file replays the run (up to a relaunch).
+    void setLog(std::ostream* log) { log_ = log; }
+
     // The next event as a console command; exposed for tests.
     std::string nextCommand();
     // Empty when every invariant holds, else what broke.
@@ -70,8 +75,11 @@ private:
     std::function<bool()> relaunch_;
     Summary summary_;
     bool gameOverShown_ = false;
+    // The last few commands, oldest first, so a report shows how the game got there.
+    std::deque<std::string> recent_;
+    std::ostream* log_ = nullptr;
 };
 
 // `bramble --monkey`: the monkey with the given seed over the program's host.
 int runMonkey(ConsoleHost& host, double seconds, uint32_t seed, std::function<bool()> relaunch,
-              std::ostream& out);
+              std::ostream& out, std::ostream* log = nullptr);

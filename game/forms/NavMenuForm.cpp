@@ -389,6 +389,9 @@ void NavMenuForm::showBuySuccess(const std::string& icon, float scale, PopupCall
     if (!popup) {
         return;
     }
+    // One celebration at a time: a second reward (rate and share pressed together) takes the
+    // first one's place rather than stacking over it where the menu could no longer close it.
+    closeSuccessPopup();
     successPopup = popup;
     addChild(popup, kPopupZ);
     showDialogMenu();
