@@ -238,6 +238,9 @@ int runBramble(int argc, const char* const* argv) {
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
+    } else if (opt.monkey) {
+        // A monkey run repeats from its seed alone: no real time leaks in.
+        perch::WallClock::setFixed(Monkey::kDefaultClock);
     }
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(seed);

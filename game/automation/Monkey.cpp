@@ -19,6 +19,7 @@
 #include "board/TzTmxTile.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
+#include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
 #include "play/PlayForm.h"
@@ -226,6 +227,8 @@ std::string Monkey::report(const std::string& command, const std::string& broke)
     w.String("violation");
     w.Key("seed");
     w.Uint(seed_);
+    w.Key("clock");
+    w.Int64(clockStart_);
     w.Key("event");
     w.Uint64(summary_.events);
     w.Key("command");
@@ -256,6 +259,7 @@ int Monkey::run(double seconds, std::ostream& out) {
         sigaction(SIGALRM, &previous, nullptr);
     };
 
+    clockStart_ = perch::WallClock::now();
     observe();
     if (std::string broke = checkInvariants(); !broke.empty()) {
         stopWatchdog();
@@ -298,6 +302,17 @@ int Monkey::run(double seconds, std::ostream& out) {
         summary_.seconds = static_cast<double>(host_.frames) / 60.0;
         alarm(0);
 
+        // The wall clock stands still but for what we do to it: it follows game time, as a
+        // phone's does, through the console so the log replays it too.
+        if (const auto whole = static_cast<int64_t>(host_.frames / 60); whole > clockMoved_) {
+            const std::string follow = "clock +" + std::to_string(whole - clockMoved_);
+            clockMoved_ = whole;
+            if (log_ != nullptr) {
+                *log_ << follow << '\n' << std::flush;
+            }
+            console_.execute(follow);
+        }
+
         std::string broke;
         if (!stage.hasEnded()) {
             broke = checkInvariants();
@@ -335,6 +350,8 @@ int Monkey::run(double seconds, std::ostream& out) {
     w.String("done");
     w.Key("seed");
     w.Uint(seed_);
+    w.Key("clock");
+    w.Int64(clockStart_);
     w.Key("seconds");
     w.Double(std::round(summary_.seconds * 1000) / 1000);
     w.Key("events");

@@ -18,6 +18,8 @@
 // event the game's invariants are checked; the first violation stops the run with a report.
 class Monkey {
 public:
+    // Where the wall clock starts when the run does not name one (--clock): 1 January 2026.
+    static constexpr int64_t kDefaultClock = 1767225600;
     // Real seconds one event may take before the program counts as not answering.
     static constexpr unsigned kAnswerSeconds = 120;
 
@@ -37,8 +39,8 @@ public:
     // report line on `out` (seed, event number, command, what broke) on the first violation.
     int run(double seconds, std::ostream& out);
 
-    // Every command is also written here, one a line: with the same seed, `bramble --script`
-    // of that file replays the run (up to a relaunch).
+    // Every command is also written here, one a line: with the same --seed and --clock,
+    // `bramble --headless --script` of that file replays the run (up to a relaunch).
     void setLog(std::ostream* log) { log_ = log; }
 
     // The next event as a console command; exposed for tests.
@@ -78,6 +80,9 @@ private:
     // The last few commands, oldest first, so a report shows how the game got there.
     std::deque<std::string> recent_;
     std::ostream* log_ = nullptr;
+    // Whole seconds of game time the wall clock has been moved on by.
+    int64_t clockMoved_ = 0;
+    int64_t clockStart_ = 0;  // the wall clock when the run began (for --clock on a replay)
 };
 
 // `bramble --monkey`: the monkey with the given seed over the program's host.
