@@ -56,7 +56,7 @@ run_one() {
     -max_len=65536 -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$root/$name.log" 2>&1 || rc=$?
   local execs
-  execs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$root/$name.log" | grep -o '[0-9]*$' || echo "?")
+  execs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$root/$name.log" | tail -1 | grep -o '[0-9]*$' || echo "?")
   local found
   found=$(find "$findings" -type f | wc -l)
   echo "fuzz $name: ${seconds}s, $execs executions, corpus $(find "$corpus" -type f | wc -l) files, findings $found, exit $rc"

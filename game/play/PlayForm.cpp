@@ -496,6 +496,11 @@ void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType
     if (energy < 1 || stepTiles.empty()) {
         return;
     }
+    // The game is over and its dialog on the way: a step back now would land again (ending
+    // the game a second time, a second dialog) or walk the bird on under the dialog.
+    if (gameEnded_ && type == perch::TouchEventType::Began) {
+        return;
+    }
     switch (type) {
         case perch::TouchEventType::Began:
             ButtonAction(sender);

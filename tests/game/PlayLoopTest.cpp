@@ -227,6 +227,30 @@ TEST_F(PlayLoopTest, HoldingWithOneUnitStepsOnceAndRelandsAtOnce) {
     EXPECT_EQ(play->getStepTiles().size(), 3u);
 }
 
+// Between a boxed-in landing and its game-over dialog (a second) the energy button rests: a
+// step back then would land again, end the game again and open a second dialog over the first.
+TEST_F(PlayLoopTest, OnceTheGameHasEndedTheEnergyButtonRestsUntilTheDialog) {
+    open();
+    paint({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......",
+           ".2....."});
+    putBird(0, 3);
+    move(0, 2, ETileColorType_COLOR1);
+    move(0, 1, ETileColorType_COLOR3);
+    play->setEnergy(2);
+    move(0, 0, ETileColorType_COLOR1);  // boxed in: (1, 0) painted, (0, 1) the last footprint
+    ASSERT_EQ(play->gameOvers, 0);
+    ASSERT_FALSE(play->getStepTiles().empty());
+    const TzTmxTile* bird = play->getBirdTile();
+
+    touch(perch::TouchPhase::Began, energyButton());
+    advance(2.5);
+    touch(perch::TouchPhase::Ended, energyButton());
+    advance(2);
+    EXPECT_EQ(play->getBirdTile(), bird) << "no step back once the game is over";
+    EXPECT_EQ(play->getEnergy(), 2);
+    EXPECT_EQ(play->gameOvers, 1);
+}
+
 TEST_F(PlayLoopTest, AShortPressTakesNoStepAndLandsNothing) {
     open();
     walkFourSteps();
