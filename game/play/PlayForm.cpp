@@ -496,9 +496,14 @@ void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType
     if (energy < 1 || stepTiles.empty()) {
         return;
     }
-    // The game is over and its dialog on the way: a step back now would land again (ending
-    // the game a second time, a second dialog) or walk the bird on under the dialog.
-    if (gameEnded_ && type == perch::TouchEventType::Began) {
+    // The game is over and its dialog on the way: a step back or a release's landing now would
+    // land again (ending the game a second time, a second dialog) or walk the bird on under
+    // the dialog. A release only lets go.
+    if (gameEnded_) {
+        if (type == perch::TouchEventType::Ended || type == perch::TouchEventType::Canceled) {
+            isHolding = false;
+            stopStepTimer();
+        }
         return;
     }
     switch (type) {
