@@ -25,6 +25,11 @@ const std::vector<std::string>& keptFiles() {
                 }
             }
         }
+        // Image collections name pictures in a folder of their own.
+        fs::copy(fuzzing::sourceDir() + "/tests/data/tmx/props",
+                 fs::path(fuzzing::freshFolder("tmx")) / "props",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        names.push_back("props");
         return names;
     }();
     return kept;
