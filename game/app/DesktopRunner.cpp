@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +29,11 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
@@ -44,8 +48,11 @@ class EventPump {
 public:
     explicit EventPump(AppDelegate& app) : app_(app) {}
 
-    // False once the user closed the window.
+    // False once the user closed the window or a stop signal came.
     bool pump() {
+        if (perch::StopSignal::requested()) {
+            return false;
+        }
         SDL_Event e;
         auto& events = perch::Stage::current().events();
         perch::Window* view = perch::Application::instance().getView();
@@ -121,7 +128,7 @@ public:
     Host(bool headless, EventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
-        if (pump_ != nullptr && !pump_->pump()) {
+        if (perch::StopSignal::requested() || (pump_ != nullptr && !pump_->pump())) {
             perch::Stage::current().end();
             return;
         }
@@ -187,6 +194,9 @@ int runBramble(int argc, const char* const* argv) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // SIGTERM and SIGINT end every run through the normal exit below, saving as a quit does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    perch::StopSignal::install();
     if (!opt.dataDir.empty()) {
         perch::FileUtils::instance().setWritablePath(opt.dataDir);
     }
@@ -298,7 +308,9 @@ int runBramble(int argc, const char* const* argv) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {
-            status = console.run(std::cin);
+            perch::InterruptibleInput stdinBuffer(0);
+            std::istream in(&stdinBuffer);
+            status = console.run(in);
         } else {
             std::ifstream in(opt.script);
             if (!in) {
@@ -349,5 +361,10 @@ int runBramble(int argc, const char* const* argv) {
     }
     app.reset();
     shutdown();
+    if (perch::StopSignal::requested()) {
+        const int sig = perch::StopSignal::number();
+        std::fprintf(stderr, "bramble: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+        status = perch::StopSignal::exitStatus();
+    }
     return status;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
@@ -104,7 +105,8 @@ bool Console::execute(const std::string& line) {
 int Console::run(std::istream& in) {
     bool failed = false;
     std::string line;
-    while (!perch::Stage::current().hasEnded() && std::getline(in, line)) {
+    while (!perch::Stage::current().hasEnded() && !perch::StopSignal::requested() &&
+           std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

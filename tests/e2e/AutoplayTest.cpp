@@ -63,7 +63,6 @@ TEST(AutoplayE2E, PlaysTheGamesAndPrintsOneLinePerGameAndASummary) {
         const int score = g["score"].GetInt();
         const int moves = g["moves"].GetInt();
         const int eliminations = g["eliminations"].GetInt();
-        EXPECT_GE(score, 0);
         EXPECT_GE(moves, 1);
         EXPECT_LE(eliminations, moves);
         // No first move can eliminate, and each elimination scores three points at least.
@@ -71,8 +70,10 @@ TEST(AutoplayE2E, PlaysTheGamesAndPrintsOneLinePerGameAndASummary) {
         EXPECT_GE(score, 3 * eliminations);
         EXPECT_LE(g["best_combo"].GetInt(), eliminations);
         EXPECT_EQ(g["best_combo"].GetInt() == 0, eliminations == 0);
-        EXPECT_GE(g["barriers_placed"].GetInt(), 0);
-        EXPECT_GE(g["diamonds_collected"].GetInt(), 0);
+        // A barrier needs at least 12 points scored since the last one (Barrier.json's
+        // smallest EveryScore); a diamond is collected by a move onto it.
+        EXPECT_LE(g["barriers_placed"].GetInt(), score / 12);
+        EXPECT_LE(g["diamonds_collected"].GetInt(), moves);
         total += score;
         best = std::max(best, score);
     }
