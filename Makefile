@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench fuzz format clean
+.PHONY: all deps build run test bench shots fuzz format clean
 
 all: build
 
@@ -24,6 +24,10 @@ fuzz:
 
 bench: build
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The look book: every screen at every supported window size, both languages, in build/shots/.
+shots: build
+	@tools/make-shots.sh build/release/bramble build/shots
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -33,6 +33,10 @@ void readPanel(Panel& p, LayoutAttributes& a) {
     if (auto img = a.text("bgImage")) {
         p.setBackgroundImage(*img);
     }
+    if (auto fit = a.choice<Panel::ImageFit>(
+            "bgFit", {{"stretch", Panel::ImageFit::Stretch}, {"cover", Panel::ImageFit::Cover}})) {
+        p.setBackgroundImageFit(*fit);
+    }
     if (auto clip = a.flag("clip")) {
         p.setClippingEnabled(*clip);
     }

@@ -16,7 +16,10 @@
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "app/Relayout.h"
+#include "app/ScreenMetrics.h"
 #include "automation/Autoplay.h"
+#include "automation/BotAutomation.h"
 #include "automation/Console.h"
 #include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
@@ -32,6 +35,7 @@
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
@@ -43,89 +47,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Feeds the window's input to the stage and reports background/foreground changes.
-class EventPump {
-public:
-    explicit EventPump(AppDelegate& app) : app_(app) {}
-
-    // False once the user closed the window or a stop signal came.
-    bool pump() {
-        if (perch::StopSignal::requested()) {
-            return false;
-        }
-        SDL_Event e;
-        auto& events = perch::Stage::current().events();
-        perch::Window* view = perch::Application::instance().getView();
-        while (SDL_PollEvent(&e) != 0) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    return false;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && view != nullptr) {
-                        down_ = true;
-                        events.queueTouch(perch::TouchPhase::Began, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (down_ && view != nullptr) {
-                        events.queueTouch(perch::TouchPhase::Moved, 0,
-                                          view->windowToDesign(e.motion.x, e.motion.y));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && down_ && view != nullptr) {
-                        down_ = false;
-                        events.queueTouch(perch::TouchPhase::Ended, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) &&
-                        e.key.repeat == 0) {
-                        events.queueKey(e.type == SDL_KEYDOWN, perch::KEY_BACK);
-                    }
-                    break;
-                case SDL_WINDOWEVENT:
-                    windowEvent(e.window.event);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return true;
-    }
-
-private:
-    void windowEvent(Uint8 kind) {
-        const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
-        const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
-                          kind == SDL_WINDOWEVENT_MAXIMIZED;
-        if (hide && !background_) {
-            background_ = true;
-            if (down_) {
-                down_ = false;
-                perch::Stage::current().events().queueTouch(perch::TouchPhase::Cancelled, 0, {});
-            }
-            app_.applicationDidEnterBackground();
-        } else if (show && background_) {
-            background_ = false;
-            app_.applicationWillEnterForeground();
-        }
-    }
-
-    AppDelegate& app_;
-    bool down_ = false;
-    bool background_ = false;
-};
-
-// The console's view of the program. Headless frames skip drawing: nothing reads those pixels,
+// The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
 // the current state first.
 class Host : public ConsoleHost {
 public:
-    Host(bool headless, EventPump* pump) : headless_(headless), pump_(pump) {}
+    Host(bool headless, perch::SdlEventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
         if (perch::StopSignal::requested() || (pump_ != nullptr && !pump_->pump())) {
@@ -135,15 +62,14 @@ public:
         perch::Stage& stage = perch::Stage::current();
         perch::Window* view = perch::Application::instance().getView();
         if (headless_) {
-            stage.setRenderer(nullptr);
-            stage.tick(kFrame);
-            stage.setRenderer(view != nullptr ? &view->renderer() : nullptr);
+            stage.update(kFrame);
         } else {
             stage.tick(kFrame);
             if (view != nullptr) {
                 view->present();
             }
         }
+        Relayout::onFrame();
     }
 
     bool capture(const std::string& path, std::string& why) override {
@@ -162,17 +88,49 @@ public:
 
 private:
     bool headless_;
-    EventPump* pump_;
+    perch::SdlEventPump* pump_;
 };
 
-void shutdown() {
-    perch::Stage::current().reset();
-    perch::installAudio(nullptr);
-    perch::SettingsStore::instance().flush();
-    perch::SettingsStore::instance().close();
-    perch::Application::instance().releaseView();
-    SDL_Quit();
+// `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
+std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
+    int w = 0;
+    int h = 0;
+    if (a.size() != 2 || std::sscanf(a[0].c_str(), "%d", &w) != 1 ||
+        std::sscanf(a[1].c_str(), "%d", &h) != 1 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        return "usage: resize W H (pixels, 1 to 16384 each)";
+    }
+    auto& application = perch::Application::instance();
+    if (headless) {
+        auto view = perch::Window::createHeadless(w, h);
+        if (!view) {
+            return std::string("resize: cannot make the offscreen view: ") + SDL_GetError();
+        }
+        application.setView(std::move(view));
+        perch::Stage::current().setRenderer(&application.getView()->renderer());
+        Relayout::windowResized(w, h);
+    } else if (perch::Window* view = application.getView()) {
+        SDL_SetWindowSize(view->sdlWindow(), w, h);
+    }
+    console.advance(1.0 / 60.0);
+    return "";
 }
+
+// Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
+// and SDL go, in this order.
+class Shutdown {
+public:
+    Shutdown() = default;
+    Shutdown(const Shutdown&) = delete;
+    Shutdown& operator=(const Shutdown&) = delete;
+    ~Shutdown() {
+        perch::Stage::current().reset();
+        perch::installAudio(nullptr);
+        perch::SettingsStore::instance().flush();
+        perch::SettingsStore::instance().close();
+        perch::Application::instance().releaseView();
+        SDL_Quit();
+    }
+};
 
 }  // namespace
 
@@ -215,6 +173,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
+    const Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -227,7 +186,6 @@ int runBramble(int argc, const char* const* argv) {
             perch::Window::createHeadless(opt.width.value_or(640), opt.height.value_or(960)));
         if (application.getView() == nullptr) {
             std::fprintf(stderr, "bramble: cannot create the offscreen view: %s\n", SDL_GetError());
-            shutdown();
             return 1;
         }
     } else {
@@ -245,6 +203,9 @@ int runBramble(int argc, const char* const* argv) {
         seed = static_cast<uint32_t>(SDL_GetPerformanceCounter());
     }
     const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
+    if (opt.safeArea) {
+        HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
+    }
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
@@ -262,17 +223,18 @@ int runBramble(int argc, const char* const* argv) {
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
-        shutdown();
         return 1;
     }
 
     if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
         std::fprintf(stderr, "bramble: cannot load layout %s\n", opt.viewLayout.c_str());
-        shutdown();
         return 1;
     }
 
-    EventPump pump(*app);
+    perch::SdlEventPump pump;
+    pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
+    pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
+    pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerPlayAutomation(console);
@@ -280,6 +242,10 @@ int runBramble(int argc, const char* const* argv) {
     registerRewardAutomation(console);
     registerSettingsAutomation(console);
     registerShopAutomation(console);
+    registerBotAutomation(console, host);
+    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
+        return resizeCommand(console, headless, a);
+    });
     int status = 0;
 
     if (opt.monkey) {
@@ -315,7 +281,6 @@ int runBramble(int argc, const char* const* argv) {
             std::ifstream in(opt.script);
             if (!in) {
                 std::fprintf(stderr, "bramble: cannot read script %s\n", opt.script.c_str());
-                shutdown();
                 return 2;
             }
             status = console.run(in);
@@ -336,6 +301,7 @@ int runBramble(int argc, const char* const* argv) {
             dt = dt > 0.1 ? 0.1 : dt;
             stage.tick(static_cast<float>(dt));
             application.getView()->present();
+            Relayout::onFrame();
             sinceStart += dt;
             if (!shotTaken && sinceStart >= 3.0) {
                 std::string why;
@@ -359,8 +325,8 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    // The game goes before the engine it stands on.
     app.reset();
-    shutdown();
     if (perch::StopSignal::requested()) {
         const int sig = perch::StopSignal::number();
         std::fprintf(stderr, "bramble: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");

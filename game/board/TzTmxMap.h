@@ -74,6 +74,8 @@ public:
     // Back to a fresh board: every tile blank without a barrier, every mark, diamond and
     // barrier hidden (diamonds and barriers through their shrink).
     virtual void resetMap();
+    // The same with each tile's blank variant given, in tag order (the rules draw them).
+    void resetMap(const std::vector<int>& blankVariants);
 
     // In tag order (index tag - 1).
     const std::vector<std::shared_ptr<TzTmxTile>>& getTiles() const { return tiles_; }
@@ -102,6 +104,8 @@ private:
 
     std::vector<std::shared_ptr<TzTmxTile>> tiles_;
     std::vector<std::shared_ptr<perch::ImageView>> tracks_;
+    // The tiles' shape marks, drawn above the footprints.
+    std::vector<std::shared_ptr<perch::ImageView>> marks_;
     std::vector<std::shared_ptr<perch::Widget>> barriers_;  // empty without a template
     std::vector<perch::Vec2> barrierHomes_;                 // where each barrier rests
     std::shared_ptr<perch::Widget> barrierLayout_;

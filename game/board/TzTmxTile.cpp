@@ -15,6 +15,13 @@ constexpr std::array<const char*, 4> kColorImages = {
     "imgs/common/ui_common_5.png",
 };
 
+constexpr std::array<const char*, 4> kMarkImages = {
+    nullptr,
+    "imgs/common/tile_glyph_1.png",
+    "imgs/common/tile_glyph_2.png",
+    "imgs/common/tile_glyph_3.png",
+};
+
 // Blank tiles may later get drawn variants; for now all three are the plain blank.
 constexpr std::array<const char*, 3> kBlankVariants = {
     TzTmxTile::kBlankImage,
@@ -59,7 +66,40 @@ const char* TzTmxTile::imageFor(ETileColorType color) {
     return kColorImages[static_cast<size_t>(i)];
 }
 
+const char* TzTmxTile::markImageFor(ETileColorType color) {
+    const int i = static_cast<int>(color);
+    if (i < 0 || i >= static_cast<int>(kMarkImages.size())) {
+        return nullptr;
+    }
+    return kMarkImages[static_cast<size_t>(i)];
+}
+
+void TzTmxTile::setMark(const std::shared_ptr<perch::ImageView>& mark) {
+    mark_ = mark;
+    if (mark) {
+        const char* image = markImageFor(tileColor_);
+        if (image != nullptr) {
+            mark->loadTexture(image);
+        }
+        mark->setVisible(image != nullptr);
+    }
+}
+
+int TzTmxTile::blankVariantCount() {
+    return static_cast<int>(kBlankVariants.size());
+}
+
 void TzTmxTile::setColorType(ETileColorType color) {
+    if (imageFor(color) == nullptr) {
+        perch::log("tile %d: no look %d", tileTag_, static_cast<int>(color));
+        return;
+    }
+    const int variant =
+        color == ETileColorType_BLANK ? GTools::getInstance()->random(0, blankVariantCount()) : 0;
+    setColorType(color, variant);
+}
+
+void TzTmxTile::setColorType(ETileColorType color, int blankVariant) {
     const char* image = imageFor(color);
     if (image == nullptr) {
         perch::log("tile %d: no look %d", tileTag_, static_cast<int>(color));
@@ -67,15 +107,24 @@ void TzTmxTile::setColorType(ETileColorType color) {
     }
     tileColor_ = color;
     loadTexture(image);
-    if (color == ETileColorType_BLANK) {
-        const int variant =
-            GTools::getInstance()->random(0, static_cast<int>(kBlankVariants.size()));
-        loadTexture(kBlankVariants[static_cast<size_t>(variant)]);
+    if (auto mark = mark_.lock()) {
+        const char* markImage = markImageFor(color);
+        if (markImage != nullptr) {
+            mark->loadTexture(markImage);
+        }
+        mark->setVisible(markImage != nullptr);
+    }
+    if (color == ETileColorType_BLANK && blankVariant >= 0 && blankVariant < blankVariantCount()) {
+        loadTexture(kBlankVariants[static_cast<size_t>(blankVariant)]);
     }
 }
 
 void TzTmxTile::backBlank() {
-    setColorType(ETileColorType_BLANK);
+    backBlank(GTools::getInstance()->random(0, blankVariantCount()));
+}
+
+void TzTmxTile::backBlank(int blankVariant) {
+    setColorType(ETileColorType_BLANK, blankVariant);
     if (auto burst = perch::ParticleSystem::create(kClearParticle)) {
         burst->setPosition(tileSize_.width * 0.5f, tileSize_.height * 0.5f);
         burst->setAutoRemoveOnFinish(true);

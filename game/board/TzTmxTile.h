@@ -52,11 +52,25 @@ public:
     // Sets the look and its image; blank also picks one of the blank variants at random.
     // A value outside the four looks is refused with a log line.
     void setColorType(ETileColorType color);
+    // The same with the blank variant chosen by the caller (the rules draw it), so nothing is
+    // drawn here.
+    void setColorType(ETileColorType color, int blankVariant);
     // Blank again after an elimination, with a small burst at the tile's centre.
     void backBlank();
+    void backBlank(int blankVariant);
+    // How many blank variants there are to choose from.
+    static int blankVariantCount();
 
     // The image of each look, indexed by ETileColorType.
     static const char* imageFor(ETileColorType color);
+    // The shape mark of a colour (circle, triangle, star); null for blank.
+    static const char* markImageFor(ETileColorType color);
+
+    // The node that shows this tile's shape mark. The map owns it and draws it above the
+    // footprints, so a footprint never covers the mark; the tile keeps it in step with its
+    // colour.
+    void setMark(const std::shared_ptr<perch::ImageView>& mark);
+    perch::ImageView* getMark() const { return mark_.lock().get(); }
 
 private:
     int tileTag_ = 0;
@@ -67,4 +81,5 @@ private:
     TileFunc tileFunc_;
     bool hasDiamond_ = false;
     int barrierCount_ = 0;
+    std::weak_ptr<perch::ImageView> mark_;
 };

@@ -1,9 +1,9 @@
 #include "forms/NavMenuForm.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 
+#include "app/ScreenMetrics.h"
 #include "config/ItemList.h"
 #include "config/Message.h"
 #include "config/MessageList.h"
@@ -25,6 +25,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"
+#include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
@@ -139,7 +140,12 @@ bool NavMenuForm::init() {
 
 perch::Widget* NavMenuForm::placePanel(const std::string& name) {
     tools().refreshPositionByScreen(contentPanel, name, false);
-    return tools().getWidget(contentPanel, name);
+    perch::Widget* panel = tools().getWidget(contentPanel, name);
+    // The top row steps down by the safe margin; the bottom row sets its own height.
+    if (panel != nullptr && panel->getPositionY() > winSize.height * 0.5f) {
+        panel->setPositionY(panel->getPositionY() - hudInset());
+    }
+    return panel;
 }
 
 void NavMenuForm::buildInterface() {
@@ -189,12 +195,12 @@ void NavMenuForm::buildInterface() {
         moreGamePanel->setVisible(false);
     }
     if (perch::Widget* sign = placePanel("Panel_Sign")) {
-        sign->setPositionY(kButtonRowY);
+        sign->setPositionY(kButtonRowY + hudInset());
         sign->addClickEventListener([this](perch::Widget* w) { onClickSignRewardCallBack(w); });
         sign->setTouchEnabled(true);
     }
     if (perch::Widget* gift = placePanel("Panel_Gift")) {
-        gift->setPositionY(kButtonRowY);
+        gift->setPositionY(kButtonRowY + hudInset());
         gift->addClickEventListener([this](perch::Widget* w) { onClickGiftRewardCallBack(w); });
         // Dark until the countdown's first tick decides what it shows.
         gift->setTouchEnabled(false);
@@ -202,7 +208,7 @@ void NavMenuForm::buildInterface() {
         giftTimeText = dynamic_cast<perch::Text*>(tools().getWidget(gift, "Txt_GiftTime"));
     }
     if (perch::Widget* shop = placePanel("Panel_Shop")) {
-        shop->setPositionY(kButtonRowY);
+        shop->setPositionY(kButtonRowY + hudInset());
         shop->addClickEventListener([this](perch::Widget* w) { onClickShopCallBack(w); });
         shop->setTouchEnabled(true);
     }
@@ -287,13 +293,20 @@ void NavMenuForm::showDialog(WINDOW_ID id) {
         keep->removeFromParent(true);
     }
     currentDialog.reset();
-    auto dialog = newMainDialog(id);
+    openDialog(newMainDialog(id), kMainDialogZ, &currentDialog);
+}
+
+Form* NavMenuForm::openDialog(std::shared_ptr<Form> dialog, int z, std::weak_ptr<Form>* slot) {
     if (!dialog) {
-        return;
+        // Its factory has said why; the menu stays as it was.
+        return nullptr;
     }
-    currentDialog = dialog;
-    addChild(dialog, kMainDialogZ);
+    if (slot != nullptr) {
+        *slot = dialog;
+    }
+    addChild(dialog, z);
     showDialogMenu();
+    return dialog.get();
 }
 
 void NavMenuForm::showLoginRewardForm() {
@@ -327,23 +340,18 @@ void NavMenuForm::showLoginRewardForm() {
             },
             item->getFNumber());
     };
-    auto dialog = newSignRewardDialog(onSigned, onClaim);
-    if (!dialog) {
-        return;
-    }
-    currentDialog = dialog;
-    addChild(dialog, kMainDialogZ);
-    showDialogMenu();
+    openDialog(newSignRewardDialog(onSigned, onClaim), kMainDialogZ, &currentDialog);
 }
 
 void NavMenuForm::showGameOver(int score, GameCallback again, GameCallback resume) {
-    auto dialog = newGameOverDialog(score, std::move(again), std::move(resume));
-    if (!dialog) {
+    if (Form* open = getCurrentDialog();
+        open != nullptr && open->getWindowID() == WINDOW_ID_GAME_OVER) {
+        // One ended game, one dialog: a second would let the game be continued twice.
+        perch::log("nav menu: a game-over dialog is already open (score %d)", score);
         return;
     }
-    currentDialog = dialog;
-    addChild(dialog, kMainDialogZ);
-    showDialogMenu();
+    openDialog(newGameOverDialog(score, std::move(again), std::move(resume)), kMainDialogZ,
+               &currentDialog);
 }
 
 void NavMenuForm::showHelpDialog(perch::Widget* sender) {
@@ -351,12 +359,7 @@ void NavMenuForm::showHelpDialog(perch::Widget* sender) {
         delayEnableWidget(sender, kButtonReenable);
     }
     // The help popup closes itself; the menu keeps nothing of it.
-    auto dialog = newHelpDialog([] {});
-    if (!dialog) {
-        return;
-    }
-    addChild(dialog, kPopupZ);
-    showDialogMenu();
+    openDialog(newHelpDialog([] {}), kPopupZ);
 }
 
 void NavMenuForm::showAlertDialog(int msgID, bool okMode, AlertCallback callback) {
@@ -368,19 +371,12 @@ void NavMenuForm::showAlertDialog(int msgID, bool okMode, AlertCallback callback
                                             });
     if (!dialog) {
         perch::log("nav menu: the alert for message %d could not be built", msgID);
-        return;
     }
-    addChild(dialog, kPopupZ);
-    showDialogMenu();
+    openDialog(std::move(dialog), kPopupZ);
 }
 
 void NavMenuForm::showUnlockDialog(int itemId, GameCallback callback) {
-    auto dialog = newUnlockDialog(itemId, std::move(callback));
-    if (!dialog) {
-        return;
-    }
-    addChild(dialog, kPopupZ);
-    showDialogMenu();
+    openDialog(newUnlockDialog(itemId, std::move(callback)), kPopupZ);
 }
 
 void NavMenuForm::showBuySuccess(const std::string& icon, float scale, PopupCallback callback,
@@ -392,9 +388,7 @@ void NavMenuForm::showBuySuccess(const std::string& icon, float scale, PopupCall
     // One celebration at a time: a second reward (rate and share pressed together) takes the
     // first one's place rather than stacking over it where the menu could no longer close it.
     closeSuccessPopup();
-    successPopup = popup;
-    addChild(popup, kPopupZ);
-    showDialogMenu();
+    openDialog(std::move(popup), kPopupZ, &successPopup);
 }
 
 void NavMenuForm::closeSuccessPopup() {
@@ -596,7 +590,7 @@ std::string NavMenuForm::getDiamondText() const {
 }
 
 void NavMenuForm::refresh(perch::Object* /*sender*/) {
-    const int balance = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_DIAMOND, 0);
+    const int balance = DiamondBalance::get();
     setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
                   balance >= 1 ? formatInt("%d", balance) : "0");
     if (preScenseType != SCENE_HOME) {
@@ -613,11 +607,7 @@ void NavMenuForm::refresh(perch::Object* /*sender*/) {
 }
 
 void NavMenuForm::addDiamonds(int amount) {
-    SaveManage* save = SaveManage::getInstance();
-    // The balance has no upper limit of its own; it stops at the largest int rather than wrap.
-    int64_t balance = static_cast<int64_t>(save->getIntSave(SAVE_ID_INT_DIAMOND, 0)) + amount;
-    balance = balance > INT_MAX ? INT_MAX : (balance < INT_MIN ? INT_MIN : balance);
-    save->setIntSave(SAVE_ID_INT_DIAMOND, static_cast<int>(balance));
+    DiamondBalance::credit(amount);
 }
 
 void NavMenuForm::showAddDiamonds(int amount) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,27 @@ TEST(AutoplayE2E, TheSameSeedPlaysTheSameGames) {
     }
     EXPECT_NE(std::vector<std::string>(la.begin(), la.begin() + 3),
               std::vector<std::string>(lc.begin(), lc.begin() + 3));
+}
+
+// The seeded games recorded before the rules moved out of the play screen: any change to the
+// rules, to the order of the game's random draws or to the bot shows up here as a changed game.
+TEST(AutoplayE2E, TheSeededGamesComeOutAsRecorded) {
+    std::ifstream file(std::string(BRAMBLE_SOURCE_DIR) +
+                       "/tests/data/autoplay/seed11-20-games.jsonl");
+    ASSERT_TRUE(file) << "missing recorded games";
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(file, line);) {
+        expected.push_back(line);
+    }
+    ASSERT_EQ(expected.size(), 20u);
+
+    auto r = autoplay("20", "11");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 21u) << r.out;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(out[i], expected[i]) << "game " << i + 1;
+    }
 }
 
 TEST(AutoplayE2E, ARefusedCountIsAnErrorOfTheCommandLine) {

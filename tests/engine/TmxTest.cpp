@@ -361,7 +361,7 @@ public:
         const perch::Texture* texture;
         std::vector<perch::Vertex> vertices;
     };
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const perch::Texture* texture, const perch::Vertex* vertices,
                        int vertexCount, const int* /*indices*/, int /*indexCount*/,
