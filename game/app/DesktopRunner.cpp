@@ -264,7 +264,6 @@ int runBramble(int argc, const char* const* argv) {
             log.open(opt.monkeyLog);
             if (!log) {
                 std::fprintf(stderr, "bramble: cannot write %s\n", opt.monkeyLog.c_str());
-                shutdown();
                 return 2;
             }
         }
