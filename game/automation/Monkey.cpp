@@ -356,6 +356,9 @@ int Monkey::run(double seconds, std::ostream& out) {
     w.Double(std::round(summary_.seconds * 1000) / 1000);
     w.Key("events");
     w.Uint64(summary_.events);
+    // Screens visited: the scenes and the forms (screens and dialogs) seen, each counted once.
+    w.Key("screens");
+    w.Uint64(summary_.scenes.size() + summary_.forms.size());
     w.Key("scenes");
     w.StartArray();
     for (const auto& s : summary_.scenes) {

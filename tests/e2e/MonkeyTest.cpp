@@ -32,6 +32,7 @@ TEST_P(MonkeyRun, AMinuteOfRandomInputKeepsEveryInvariant) {
     EXPECT_GE(summary["seconds"].GetDouble(), 60.0);
     EXPECT_GT(summary["events"].GetUint64(), 50u);
     EXPECT_GE(summary["scenes"].Size(), 2u) << "the monkey reached past the logo";
+    EXPECT_EQ(summary["screens"].GetUint64(), summary["scenes"].Size() + summary["forms"].Size());
     EXPECT_TRUE(summary["games"].IsInt());
 }
 
