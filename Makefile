@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench shots fuzz format clean
+.PHONY: all deps build run test bench shots fuzz format clean web test-web
 
 all: build
 
@@ -21,6 +21,13 @@ test: deps
 # The libFuzzer targets under clang, each run FUZZ_SECONDS (default 60); see tools/fuzz.sh.
 fuzz:
 	@tools/fuzz.sh
+
+# The browser build (build/web/) and its test in headless Chromium; neither is part of `make test`.
+web:
+	@tools/build-web.sh
+
+test-web: web
+	@tools/test-web.sh
 
 bench: build
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

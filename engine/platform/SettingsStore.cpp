@@ -16,6 +16,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/MoveNoReplace.h"
 
 namespace perch {
 namespace {
@@ -37,25 +38,6 @@ constexpr int kBusyTimeoutMs = 250;
 bool exists(const std::string& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
-}
-
-// Moves `from` to `to` unless `to` exists; returns 0 or an errno value (EEXIST when taken).
-int moveNoReplace(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        return ::unlink(from.c_str()) == 0 ? 0 : errno;
-    }
-    const int err = errno;
-    if (err == EEXIST) {
-        return EEXIST;
-    }
-    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS) {
-        return err;
-    }
-    // No hard links on this file system: rename, having checked the name is free.
-    if (exists(to)) {
-        return EEXIST;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // A new file's directory entry must reach the disk too, or a power cut could lose the file.
@@ -518,6 +500,12 @@ bool SettingsStore::writeToDb(const std::string& key, const Value& value) {
     return true;
 }
 
+void SettingsStore::committed() {
+    if (onCommit_) {
+        onCommit_();
+    }
+}
+
 void SettingsStore::write(const std::string& key, const Value& value) {
     ensureOpen();
     if (isNan(value)) {
@@ -537,6 +525,7 @@ void SettingsStore::write(const std::string& key, const Value& value) {
     // No comparison with the stored value: an equal value is written again all the same.
     if (upsert_ != nullptr && writeToDb(key, value)) {
         memory_.erase(key);
+        committed();
     } else {
         memory_.insert_or_assign(key, value);
     }
@@ -586,6 +575,7 @@ bool SettingsStore::commitTogether(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
         memory_.erase(key);
     }
+    committed();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "engine/core/NumberParser.h"
 #include "engine/tilemap/Inflate.h"
 
 namespace perch {
@@ -208,7 +209,7 @@ public:
         }
         const std::string_view s = trim(a.value());
         float v = 0;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        const auto [ptr, ec] = parseNumber(s.data(), s.data() + s.size(), v);
         if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) {
             return fail(where + ": attribute '" + name +
                         "' is not a number: " + inQuotes(a.value()));

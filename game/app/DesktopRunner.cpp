@@ -10,6 +10,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/Options.h"
 #include "app/Relayout.h"
 #include "app/ScreenMetrics.h"
+#include "app/WebLoop.h"
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
 #include "automation/Console.h"
@@ -42,10 +44,55 @@
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "play/PlayEffects.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// The window's place between runs, beside the game's own saved values.
+constexpr const char* kWindowX = "Window_X";
+constexpr const char* kWindowY = "Window_Y";
+constexpr const char* kWindowW = "Window_Width";
+constexpr const char* kWindowH = "Window_Height";
+constexpr const char* kWindowFull = "Window_Fullscreen";
+
+// The window's place as it was when the game was last closed, if it was ever saved.
+std::optional<perch::Window::Placement> rememberedWindow() {
+    auto& store = perch::SettingsStore::instance();
+    if (!store.hasKey(kWindowW) || !store.hasKey(kWindowH)) {
+        return std::nullopt;
+    }
+    perch::Window::Placement p;
+    p.x = store.getInt(kWindowX, 0);
+    p.y = store.getInt(kWindowY, 0);
+    p.width = store.getInt(kWindowW, 0);
+    p.height = store.getInt(kWindowH, 0);
+    p.fullscreen = store.getBool(kWindowFull, false);
+    // A damaged value gives the usual first window, not a sliver or a giant.
+    if (p.width < 160 || p.height < 240 || p.width > 16384 || p.height > 16384) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+void rememberWindow(const perch::Window* view) {
+    if (view == nullptr || view->isHeadless()) {
+        return;
+    }
+    const perch::Window::Placement p = view->placement();
+    if (p.width <= 0 || p.height <= 0) {
+        return;
+    }
+    auto& store = perch::SettingsStore::instance();
+    store.transaction([&] {
+        store.setInt(kWindowX, p.x);
+        store.setInt(kWindowY, p.y);
+        store.setInt(kWindowW, p.width);
+        store.setInt(kWindowH, p.height);
+        store.setBool(kWindowFull, p.fullscreen);
+    });
+}
 
 // The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
@@ -115,6 +162,19 @@ std::string resizeCommand(Console& console, bool headless, const std::vector<std
     return "";
 }
 
+// Every command the console knows, on the desktop and in the page alike.
+void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
+    registerPlayAutomation(console);
+    registerNavAutomation(console);
+    registerRewardAutomation(console);
+    registerSettingsAutomation(console);
+    registerShopAutomation(console);
+    registerBotAutomation(console, host);
+    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
+        return resizeCommand(console, headless, a);
+    });
+}
+
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
 // and SDL go, in this order.
 class Shutdown {
@@ -123,6 +183,9 @@ public:
     Shutdown(const Shutdown&) = delete;
     Shutdown& operator=(const Shutdown&) = delete;
     ~Shutdown() {
+        if (!armed_) {
+            return;
+        }
         perch::Stage::current().reset();
         perch::installAudio(nullptr);
         perch::SettingsStore::instance().flush();
@@ -130,7 +193,57 @@ public:
         perch::Application::instance().releaseView();
         SDL_Quit();
     }
+    // In the browser the game runs on after runBramble returns: nothing may go then.
+    void dismiss() { armed_ = false; }
+
+private:
+    bool armed_ = true;
 };
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the frame loop: it calls one frame per display refresh, and the page's
+// console runs lines through the same commands as the desktop one. Everything the frames use
+// moves into the loop, which outlives runBramble.
+void runInBrowser(std::unique_ptr<AppDelegate> app) {
+    struct Live {
+        std::unique_ptr<AppDelegate> app;
+        perch::SdlEventPump pump;
+        std::ostringstream out;
+        Host host{false, nullptr};
+        Console console{host, out};
+        Uint64 last = SDL_GetPerformanceCounter();
+    };
+    auto live = std::make_shared<Live>();
+    Live* l = live.get();
+    l->app = std::move(app);
+    l->pump.onBackground = [l] { l->app->applicationDidEnterBackground(); };
+    l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
+    l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
+    registerAutomation(l->console, l->host, false);
+    startWebLoop(
+        live,
+        [l] {
+            perch::Stage& stage = perch::Stage::current();
+            if (stage.hasEnded() || !l->pump.pump()) {
+                return;
+            }
+            // Displays refresh at 60, 120 or 144 Hz: the game moves by the time that passed,
+            // clamped as on the desktop so a stall does not fling it forward.
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = static_cast<double>(now - l->last) /
+                              static_cast<double>(SDL_GetPerformanceFrequency());
+            l->last = now;
+            stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            perch::Application::instance().getView()->present();
+            Relayout::onFrame();
+        },
+        [l](const std::string& line) {
+            l->out.str("");
+            l->console.execute(line);
+            return l->out.str();
+        });
+}
+#endif
 
 }  // namespace
 
@@ -173,7 +286,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
-    const Shutdown shutdown;
+    Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -189,10 +302,20 @@ int runBramble(int argc, const char* const* argv) {
             return 1;
         }
     } else {
+        // Controllers may be plugged in at any time; without the subsystem there are none.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            perch::log("no game controllers: %s", SDL_GetError());
+        }
         const auto preferred = perch::Window::largestPortraitSize();
         const int w = opt.width.value_or(preferred.width);
         const int h = opt.height.value_or(preferred.height);
-        application.setViewFactory([w, h](const std::string& title) {
+        const bool sized = opt.width.has_value();
+        application.setViewFactory([w, h, sized](const std::string& title) {
+            if (!sized) {
+                if (auto place = rememberedWindow()) {
+                    return perch::Window::createWindowed(title, *place);
+                }
+            }
             return perch::Window::createWindowed(title, w, h);
         });
     }
@@ -213,12 +336,18 @@ int runBramble(int argc, const char* const* argv) {
         // A monkey run repeats from its seed alone: no real time leaks in.
         perch::WallClock::setFixed(Monkey::kDefaultClock);
     }
+    PlayEffects::setEnabled(!opt.noEffects);
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(seed);
     if (!opt.viewLayout.empty()) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
     }
+#ifdef __EMSCRIPTEN__
+    // The launch already saves (the install time, the first visit): each commit has to reach
+    // the browser's storage from the very first one.
+    perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+#endif
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
@@ -231,21 +360,21 @@ int runBramble(int argc, const char* const* argv) {
         return 1;
     }
 
+#ifdef __EMSCRIPTEN__
+    if (!headless) {
+        runInBrowser(std::move(app));
+        shutdown.dismiss();
+        return 0;
+    }
+#endif
+
     perch::SdlEventPump pump;
     pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
     pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
     pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
-    registerPlayAutomation(console);
-    registerNavAutomation(console);
-    registerRewardAutomation(console);
-    registerSettingsAutomation(console);
-    registerShopAutomation(console);
-    registerBotAutomation(console, host);
-    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
-        return resizeCommand(console, headless, a);
-    });
+    registerAutomation(console, host, headless);
     int status = 0;
 
     if (opt.monkey) {
@@ -324,6 +453,7 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    rememberWindow(application.getView());
     // The game goes before the engine it stands on.
     app.reset();
     if (perch::StopSignal::requested()) {

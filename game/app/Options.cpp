@@ -31,6 +31,8 @@ const char* usageText() {
            "  --safe-area N     keep the HUD rows N design points (0 to 200, default 40) clear\n"
            "                    of the top and bottom edges, where the screen has room\n"
            "  --mute            no music or effects\n"
+           "  --no-effects      no move feedback on the board (pops, points, combo banner,\n"
+           "                    move marks, score count-up); the game plays exactly the same\n"
            "  --headless        no window: offscreen rendering, silent audio, virtual clock;\n"
            "                    links are noted, never opened\n"
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
@@ -39,7 +41,12 @@ const char* usageText() {
            "                    checking the game after every event (--seed S repeats a run)\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
            "  --view-layout FILE  show one layout file (e.g. ui/UI_Home.csb) on its own\n"
-           "  --help            this text\n";
+           "  --help            this text\n"
+           "\n"
+           "keys (window): arrows or WASD hop to that neighbour; hold Space for the energy\n"
+           "  step-back; Enter (or Space) presses a dialog's main button; Escape is back;\n"
+           "  F11 or Alt+Enter toggles fullscreen. A game controller's d-pad or left stick are\n"
+           "  the arrows, A is Space, B is back, Start is Enter.\n";
 }
 
 OptionsResult parseOptions(int argc, const char* const* argv) {
@@ -86,6 +93,10 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             if (!flag())
                 return r;
             o.headless = true;
+        } else if (arg == "--no-effects") {
+            if (!flag())
+                return r;
+            o.noEffects = true;
         } else if (arg == "--size") {
             if (!needValue(v))
                 return r;

@@ -18,6 +18,7 @@ struct Options {
     std::optional<int> safeArea;
     bool mute = false;
     bool headless = false;
+    bool noEffects = false;  // --no-effects: the board without its move feedback
     std::string script;  // --script FILE, "-" = standard input
     std::optional<int> autoplay;
     std::optional<int> monkey;  // --monkey SECONDS of game time

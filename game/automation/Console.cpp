@@ -10,6 +10,7 @@
 #include "automation/AutomationState.h"
 #include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
+#include "engine/core/NumberParser.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -38,9 +39,32 @@ bool parseNumber(const std::string& s, double& out) {
     if (begin != end && *begin == '+') {
         ++begin;
     }
-    auto [ptr, ec] = std::from_chars(begin, end, out);
+    auto [ptr, ec] = perch::parseNumber(begin, end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
+
+// The keys the game reacts to, by the names `key` and `hold key:NAME` take.
+struct NamedKey {
+    const char* name;
+    int code;
+};
+constexpr NamedKey kKeys[] = {
+    {"left", perch::KEY_LEFT},   {"right", perch::KEY_RIGHT}, {"up", perch::KEY_UP},
+    {"down", perch::KEY_DOWN},   {"w", perch::KEY_W},         {"a", perch::KEY_A},
+    {"s", perch::KEY_S},         {"d", perch::KEY_D},         {"space", perch::KEY_SPACE},
+    {"enter", perch::KEY_ENTER}, {"back", perch::KEY_BACK},
+};
+
+int keyByName(const std::string& name) {
+    for (const NamedKey& k : kKeys) {
+        if (name == k.name) {
+            return k.code;
+        }
+    }
+    return 0;
+}
+
+constexpr const char* kKeyNames = "left, right, up, down, w, a, s, d, space, enter, back";
 
 // Longest wait or hold one command may ask for: ten hours of game time.
 constexpr double kMaxSeconds = 36000;
@@ -164,6 +188,18 @@ perch::Node* Console::findTopmost(const std::string& name) {
     return found;
 }
 
+void Console::printPoint(perch::Vec2 p) {
+    rapidjson::StringBuffer buf;
+    JsonWriter w(buf);
+    w.StartObject();
+    w.Key("x");
+    w.Double(p.x);
+    w.Key("y");
+    w.Double(p.y);
+    w.EndObject();
+    out_ << buf.GetString() << '\n';
+}
+
 perch::Vec2 Console::centreOf(perch::Node* node) {
     const perch::Size s = node->getContentSize();
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
@@ -194,10 +230,33 @@ void Console::addBuiltins() {
         tapAt(centreOf(node));
         return "";
     });
+    addCommand("where", [this](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1) {
+            return "usage: where NAME";
+        }
+        perch::Node* node = findTopmost(a[0]);
+        if (node == nullptr) {
+            return "no visible widget named '" + a[0] + "'";
+        }
+        printPoint(centreOf(node));
+        return "";
+    });
     addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {
         double s = 0;
         if (a.size() != 2 || !parseNumber(a[1], s) || s < 0 || s > kMaxSeconds) {
-            return "usage: hold NAME SECONDS";
+            return "usage: hold NAME SECONDS | hold key:KEY SECONDS";
+        }
+        if (a[0].rfind("key:", 0) == 0) {
+            const int code = keyByName(a[0].substr(4));
+            if (code == 0) {
+                return "unknown key '" + a[0].substr(4) + "' (" + kKeyNames + ")";
+            }
+            events().queueKey(true, code);
+            host_.frame();
+            advance(s);
+            events().queueKey(false, code);
+            host_.frame();
+            return "";
         }
         perch::Node* node = findTopmost(a[0]);
         if (node == nullptr) {
@@ -225,12 +284,13 @@ void Console::addBuiltins() {
         return "";
     });
     addCommand("key", [this](const std::vector<std::string>& a) -> std::string {
-        if (a.size() != 1 || a[0] != "back") {
-            return "usage: key back";
+        const int code = a.size() == 1 ? keyByName(a[0]) : 0;
+        if (code == 0) {
+            return std::string("usage: key NAME (") + kKeyNames + ")";
         }
-        events().queueKey(true, perch::KEY_BACK);
+        events().queueKey(true, code);
         host_.frame();
-        events().queueKey(false, perch::KEY_BACK);
+        events().queueKey(false, code);
         host_.frame();
         return "";
     });

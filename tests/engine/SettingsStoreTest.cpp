@@ -788,3 +788,42 @@ TEST_F(SettingsStoreTest, AKillInsideATransactionStoresNoneOfIt) {
         EXPECT_EQ(onDisk(dbPath(), "rated"), killInside ? -1 : 1);
     }
 }
+
+// ---- the commit hook -------------------------------------------------------------------------
+
+// The browser build copies the file on from this hook, so it must run only once what it copies
+// is committed: after each setter, once per transaction, never for a write that stayed in memory.
+TEST_F(SettingsStoreTest, TheCommitHookRunsOnceForEachCommitAndSeesItOnDisk) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    std::vector<long long> seen;  // the diamonds on disk each time the hook ran
+    store().setCommitHook([&] { seen.push_back(onDisk(dbPath(), "diamonds")); });
+
+    store().setInt("diamonds", 5);
+    store().setInt("diamonds", 6);
+    EXPECT_EQ(seen, (std::vector<long long>{5, 6})) << "one run per setter, after its commit";
+
+    seen.clear();
+    store().transaction([&] {
+        store().setInt("diamonds", 15);
+        store().setBool("rated", true);
+        EXPECT_TRUE(seen.empty()) << "nothing committed inside the transaction";
+    });
+    EXPECT_EQ(seen, (std::vector<long long>{15})) << "one run for the transaction's values";
+
+    seen.clear();
+    store().setFloat("volume", NAN);
+    vfs.writeError = SQLITE_FULL;
+    store().setInt("diamonds", 20);
+    store().transaction([&] { store().setInt("diamonds", 21); });
+    store().flush();
+    vfs.writeError = 0;
+    EXPECT_TRUE(seen.empty()) << "values kept in memory committed nothing";
+    store().flush();
+    EXPECT_EQ(seen, (std::vector<long long>{21})) << "the retry that stores them does";
+    store().flush();
+    EXPECT_EQ(seen.size(), 1u) << "a flush with nothing waiting commits nothing";
+
+    store().setCommitHook(nullptr);
+    store().close();
+}

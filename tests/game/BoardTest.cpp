@@ -241,20 +241,26 @@ TEST_F(BoardTest, ColourTypesLoadTheirImages) {
     EXPECT_EQ(logLines.size(), 1u);
 }
 
-TEST_F(BoardTest, BlankVariantDrawsFromTheGameRandomSequence) {
+// Whichever variant a blank tile is given, it looks blank; a painted one shows its colour. (The
+// order of the game's draws is held by the recorded seeded games.)
+TEST_F(BoardTest, EveryBlankVariantLooksBlank) {
     auto map = boardOnStage();
     ASSERT_TRUE(map);
     TzTmxTile* tile = map->getTmxTileByTag(1);
-    // Painting draws nothing; turning blank draws one number.
-    std::srand(5);
-    const int first = std::rand();
-    const int second = std::rand();
-    std::srand(5);
-    tile->setColorType(ETileColorType_COLOR3);
-    EXPECT_EQ(std::rand(), first);
-    std::srand(5);
-    tile->setColorType(ETileColorType_BLANK);
-    EXPECT_EQ(std::rand(), second);
+    for (int variant = -1; variant <= TzTmxTile::blankVariantCount(); ++variant) {
+        SCOPED_TRACE(variant);
+        tile->setColorType(ETileColorType_COLOR3, variant);
+        EXPECT_EQ(tile->getTileColor(), ETileColorType_COLOR3);
+        EXPECT_NE(tile->getTexturePath(), TzTmxTile::kBlankImage);
+        tile->setColorType(ETileColorType_BLANK, variant);
+        EXPECT_EQ(tile->getTileColor(), ETileColorType_BLANK);
+        EXPECT_EQ(tile->getTexturePath(), TzTmxTile::kBlankImage);
+    }
+    for (int seed : {1, 2, 3, 4, 5}) {
+        std::srand(static_cast<unsigned>(seed));
+        tile->setColorType(ETileColorType_BLANK);
+        EXPECT_EQ(tile->getTexturePath(), TzTmxTile::kBlankImage) << seed;
+    }
 }
 
 TEST_F(BoardTest, BackBlankClearsTheTileWithABurstThatRemovesItself) {

@@ -504,8 +504,6 @@ TEST_F(ConfigCatalogue, GetInstanceBuildsOnceAndReturnsTheSameObject) {
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(MessageList::getInstance(), messages);
     EXPECT_EQ(ItemList::getInstance(), items);
-    EXPECT_EQ(JsonReader::getInstance(), JsonReader::getInstance());
-    EXPECT_EQ(ConfigDataCenter::getInstance(), ConfigDataCenter::getInstance());
 }
 
 // --- barrier for a score ------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
+#include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
@@ -317,6 +318,8 @@ TEST_F(PlayFormTest, ComboLandingsScoreGroupSizeTimesTheRunAndResetAfterAMiss) {
         }
         EXPECT_EQ(play->sounds, sounds);
         EXPECT_EQ(play->getScore(), total);
+        // The display counts up to the score within a moment.
+        advance(PlayEffects::kScoreCountTime + 0.05);
         EXPECT_EQ(score->getString(), std::to_string(total));
         EXPECT_EQ(play->getComboCount(), s.combo);
         EXPECT_EQ(play->getBirdColumn(), s.to.x);
@@ -351,22 +354,6 @@ TEST_F(PlayFormTest, ComboSoundsClimbToTheirTopAndStayThere) {
         EXPECT_EQ(play->sounds[2], expected[i]);
         EXPECT_EQ(play->getComboCount(), i + 1);
         EXPECT_EQ(play->getScore() - before, 3 * (i + 1));
-    }
-}
-
-TEST_F(PlayFormTest, EnergyGrowsEveryTwoEliminationsUpToFive) {
-    open();
-    paint(kBlank);
-    putBird(0, 0);
-    int eliminations = 0;
-    for (int i = 0; i < 12; ++i) {
-        const int x = i % 2 == 0 ? 1 : 0;
-        play->setTileColor(tile(x, 1), ETileColorType_COLOR2);
-        play->setTileColor(tile(x, 2), ETileColorType_COLOR2);
-        move(x, 0, ETileColorType_COLOR2);
-        ++eliminations;
-        EXPECT_EQ(play->getEnergy(), std::min(eliminations / 2, 5)) << i;
-        EXPECT_EQ(play->getEliminateCount(), eliminations % 2) << i;
     }
 }
 

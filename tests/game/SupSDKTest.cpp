@@ -13,9 +13,14 @@
 
 #include "automation/AutomationState.h"
 #include "automation/Console.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/SilentAudio.h"
 #include "engine/core/Scene.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
+#include "engine/text/Label.h"
 #include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
@@ -34,6 +39,9 @@ class SupSDKTest : public testing_support::StageFixture {
 protected:
     void SetUp() override {
         StageFixture::SetUp();
+        // The shipped texts: the video's title and hint come from them.
+        savedPaths_ = perch::FileUtils::instance().getSearchPaths();
+        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
 #ifdef BRAMBLE_HAVE_JNI
         perch::Jni::setJavaVM(nullptr);
 #endif
@@ -59,6 +67,7 @@ protected:
         SupSDK::getInstance()->desktop().setVideoReady(true);
         perch::resetLogSink();
         StageFixture::TearDown();
+        perch::FileUtils::instance().setSearchPaths(savedPaths_);
     }
 
     SupSDK& sdk() {
@@ -84,6 +93,7 @@ protected:
     std::vector<std::string> posted;
     std::vector<perch::Object*> objects;
     std::vector<bool> overlayWhenPosted;
+    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace
@@ -381,4 +391,39 @@ TEST(UrlEncodeTest, EncodesAllButUnreservedCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(urlEncode(c.in), c.out) << c.in;
     }
+}
+
+TEST_F(SupSDKTest, TheVideoSpeaksThePlayersLanguageOverSilentMusic) {
+    auto previous = perch::installAudio(std::make_unique<perch::SilentAudio>());
+    struct Case {
+        perch::LanguageType language;
+        const char* title;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {perch::LanguageType::English, "Video", "Tap to skip"},
+        {perch::LanguageType::Chinese, "\xE8\xA7\x86\xE9\xA2\x91",
+         "\xE7\x82\xB9\xE5\x87\xBB\xE8\xB7\xB3\xE8\xBF\x87"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        perch::setLanguageOverride(c.language);
+        perch::audio().setMusicVolume(0.8f);
+        sdk().showVideo();
+        perch::Node* shown = overlay();
+        ASSERT_NE(shown, nullptr);
+        auto text = [shown](const char* name) {
+            auto* label = dynamic_cast<perch::Label*>(shown->getChildByName(name));
+            return label != nullptr ? label->getString() : std::string("(none)");
+        };
+        EXPECT_EQ(text("Txt_Video"), c.title);
+        EXPECT_EQ(text("Txt_Skip"), c.hint);
+        advance(1.0);
+        EXPECT_FLOAT_EQ(perch::audio().getMusicVolume(), 0.0f) << "music over the video";
+        advance(1.1);
+        EXPECT_EQ(overlay(), nullptr);
+        EXPECT_FLOAT_EQ(perch::audio().getMusicVolume(), 0.8f) << "the music is back";
+    }
+    perch::clearLanguageOverride();
+    perch::installAudio(std::move(previous));
 }
