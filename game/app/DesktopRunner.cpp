@@ -23,6 +23,7 @@
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
 #include "automation/Console.h"
+#include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
 #include "automation/RewardAutomation.h"
@@ -257,8 +258,8 @@ int runBramble(int argc, const char* const* argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    // The bot always plays headless.
-    const bool headless = opt.headless || opt.autoplay.has_value();
+    // The bot and the monkey always play headless.
+    const bool headless = opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -319,16 +320,25 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    // A monkey run is repeatable from its report: without --seed it picks one and says which.
+    std::optional<uint32_t> seed = opt.seed;
+    if (opt.monkey && !seed) {
+        seed = static_cast<uint32_t>(SDL_GetPerformanceCounter());
+    }
+    const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
     if (opt.safeArea) {
         HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
     }
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
+    } else if (opt.monkey) {
+        // A monkey run repeats from its seed alone: no real time leaks in.
+        perch::WallClock::setFixed(Monkey::kDefaultClock);
     }
     PlayEffects::setEnabled(!opt.noEffects);
     auto app = std::make_unique<AppDelegate>();
-    app->setSeed(opt.seed);
+    app->setSeed(seed);
     if (!opt.viewLayout.empty()) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
@@ -367,7 +377,28 @@ int runBramble(int argc, const char* const* argv) {
     registerAutomation(console, host, headless);
     int status = 0;
 
-    if (opt.autoplay) {
+    if (opt.monkey) {
+        // After the player quits, the game starts again as a relaunched app would.
+        auto relaunch = [&] {
+            perch::Stage::current().reset();
+            perch::FileUtils::instance().setSearchPaths(searchPaths);
+            app = std::make_unique<AppDelegate>();
+            app->setSeed(seed);
+            app->initGLContextAttrs();
+            app->applicationDidFinishLaunching();
+            return perch::Stage::current().getRunningScene() != nullptr;
+        };
+        std::ofstream log;
+        if (!opt.monkeyLog.empty()) {
+            log.open(opt.monkeyLog);
+            if (!log) {
+                std::fprintf(stderr, "bramble: cannot write %s\n", opt.monkeyLog.c_str());
+                return 2;
+            }
+        }
+        status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout,
+                           log.is_open() ? &log : nullptr);
+    } else if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {

@@ -37,6 +37,8 @@ const char* usageText() {
            "                    links are noted, never opened\n"
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
            "  --autoplay N      play N games headless with the built-in bot\n"
+           "  --monkey SECONDS  random input on every screen for SECONDS of game time, headless,\n"
+           "                    checking the game after every event (--seed S repeats a run)\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
            "  --view-layout FILE  show one layout file (e.g. ui/UI_Home.csb) on its own\n"
            "  --help            this text\n"
@@ -170,6 +172,23 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.autoplay = static_cast<int>(n);
+        } else if (arg == "--monkey") {
+            if (!needValue(v))
+                return r;
+            long long n = 0;
+            if (!parseInt(v, 1, 10000000, n)) {
+                r.error = "--monkey wants seconds of game time from 1 to 10000000, got '" + v + "'";
+                return r;
+            }
+            o.monkey = static_cast<int>(n);
+        } else if (arg == "--monkey-log") {
+            if (!needValue(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--monkey-log wants a file";
+                return r;
+            }
+            o.monkeyLog = v;
         } else if (arg == "--view-layout") {
             if (!needValue(v))
                 return r;

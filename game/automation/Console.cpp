@@ -18,6 +18,8 @@
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -305,7 +307,7 @@ void Console::addBuiltins() {
         if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
             return "usage: video on|off";
         }
-        AutomationState::get().videoReady = a[0] == "on";
+        SupSDK::getInstance()->desktop().setVideoReady(a[0] == "on");
         return "";
     });
     addCommand("shot", [this](const std::vector<std::string>& a) -> std::string {

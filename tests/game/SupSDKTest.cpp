@@ -1,16 +1,18 @@
-#include <algorithm>
 // SupSDK on the desktop: the stand-in for the phone's Java side.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "automation/AutomationState.h"
+#include "automation/Console.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Scene.h"
@@ -43,7 +45,7 @@ protected:
 #ifdef BRAMBLE_HAVE_JNI
         perch::Jni::setJavaVM(nullptr);
 #endif
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         sdk().desktop().setUrlOpener([this](const std::string& url) {
             urls.push_back(url);
             return openerAnswer;
@@ -62,7 +64,7 @@ protected:
 
     void TearDown() override {
         sdk().desktop().setUrlOpener(nullptr);
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         perch::resetLogSink();
         StageFixture::TearDown();
         perch::FileUtils::instance().setSearchPaths(savedPaths_);
@@ -184,7 +186,7 @@ TEST_F(SupSDKTest, KeysDoNotReachTheScreenBehindAPlayingVideo) {
 }
 
 TEST_F(SupSDKTest, VideoOffMeansNotReadyAndNothingPlays) {
-    AutomationState::get().videoReady = false;
+    SupSDK::getInstance()->desktop().setVideoReady(false);
     EXPECT_FALSE(sdk().getHasVideo());
     sdk().showVideo();
     EXPECT_EQ(overlay(), nullptr);
@@ -192,8 +194,37 @@ TEST_F(SupSDKTest, VideoOffMeansNotReadyAndNothingPlays) {
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(logLines.size(), 1u);
 
-    AutomationState::get().videoReady = true;
+    SupSDK::getInstance()->desktop().setVideoReady(true);
     EXPECT_TRUE(sdk().getHasVideo());
+}
+
+// The console asks the bridge: `video on|off` is the bridge's own switch.
+TEST_F(SupSDKTest, TheConsoleVideoCommandSwitchesTheBridge) {
+    struct Host : ConsoleHost {
+        void frame() override { perch::Stage::current().tick(1.0f / 60.0f); }
+        bool capture(const std::string&, std::string&) override { return false; }
+    } host;
+    std::ostringstream out;
+    Console console(host, out);
+    EXPECT_TRUE(console.execute("video off"));
+    EXPECT_FALSE(sdk().getHasVideo());
+    EXPECT_TRUE(console.execute("video on"));
+    EXPECT_TRUE(sdk().getHasVideo());
+    EXPECT_FALSE(console.execute("video maybe"));
+    EXPECT_TRUE(sdk().getHasVideo());
+}
+
+// The platform layer knows nothing of the automation console above it.
+TEST(PlatformLayer, IncludesNothingOfTheConsole) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(fs::path(BRAMBLE_SOURCE_DIR) / "game/platform")) {
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            EXPECT_EQ(line.find("#include \"automation/"), std::string::npos)
+                << e.path().filename() << ": " << line;
+        }
+    }
 }
 
 TEST_F(SupSDKTest, ASecondRequestWhileOneIsPlayingIsIgnored) {
