@@ -66,22 +66,7 @@ void SettingForm::buildInterface() {
     }
     addChild(rootWidget);
 
-    if (perch::Widget* bg = widget("Img_Bg")) {
-        const float h = bg->getContentSize().height;
-        if (h > 0) {
-            bg->setScale(winSize.height / h);
-        }
-    }
-    perch::Widget* center = widget(kContent);
-    if (center != nullptr) {
-        center->setContentSize(winSize);
-        tools().autoLayoutNode(center, 5, 0);
-    }
-    tools().refreshPositionByScreen(center, "Panel_Decoration", true);
-    perch::Widget* decoration = tools().getWidget(center, "Panel_Decoration");
-    for (int i = 1; i <= 6; ++i) {
-        tools().refreshPositionByParent(decoration, "Img_Deco" + std::to_string(i), false);
-    }
+    perch::Widget* center = layOutDialogFrame(rootWidget.get(), kContent);
     tools().refreshPositionByParent(center, "Img_Dialog", false);
     for (const char* name : {"Img_Info", "Img_Name"}) {
         if (perch::Widget* image = widget(name)) {

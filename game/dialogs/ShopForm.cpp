@@ -88,22 +88,7 @@ void ShopForm::buildInterface() {
     addChild(rootWidget);
     perch::Node* root = rootWidget.get();
 
-    if (perch::Widget* bg = tools().getWidget(root, "Img_Bg")) {
-        const float h = bg->getContentSize().height;
-        if (h > 0) {
-            bg->setScale(winSize.height / h);
-        }
-    }
-    perch::Widget* center = tools().getWidget(root, kContent);
-    if (center != nullptr) {
-        center->setContentSize(winSize);
-        tools().autoLayoutNode(center, 5, 0);
-    }
-    tools().refreshPositionByScreen(center, "Panel_Decoration", true);
-    perch::Widget* decoration = tools().getWidget(center, "Panel_Decoration");
-    for (int i = 1; i <= 6; ++i) {
-        tools().refreshPositionByParent(decoration, "Img_Deco" + std::to_string(i), false);
-    }
+    perch::Widget* center = layOutDialogFrame(rootWidget.get(), kContent);
 
     tools().refreshPositionByParent(center, "Panel_Info", false);
     perch::Widget* info = tools().getWidget(root, "Panel_Info");

@@ -10,6 +10,7 @@
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/SupSDK.h"
+#include "util/GTools.h"
 
 using perch::Call;
 using perch::Delay;
@@ -399,4 +400,25 @@ void Form::removeVideoListener() {
 void Form::showRewardVideo(const std::string& key) {
     videoKey = key;
     SupSDK::getInstance()->showVideo();
+}
+
+perch::Widget* Form::layOutDialogFrame(perch::Widget* root, const char* contentName) const {
+    GTools& tools = *GTools::getInstance();
+    if (perch::Widget* bg = tools.getWidget(root, "Img_Bg")) {
+        const float h = bg->getContentSize().height;
+        if (h > 0) {
+            bg->setScale(winSize.height / h);
+        }
+    }
+    perch::Widget* center = tools.getWidget(root, contentName);
+    if (center != nullptr) {
+        center->setContentSize(winSize);
+        tools.autoLayoutNode(center, 5, 0);
+    }
+    tools.refreshPositionByScreen(center, "Panel_Decoration", true);
+    perch::Widget* decoration = tools.getWidget(center, "Panel_Decoration");
+    for (int i = 1; i <= 6; ++i) {
+        tools.refreshPositionByParent(decoration, "Img_Deco" + std::to_string(i), false);
+    }
+    return center;
 }

@@ -138,6 +138,12 @@ public:
     void showRewardVideo(const std::string& key);
 
 protected:
+    // The frame every full-screen dialog shares: the backdrop "Img_Bg" scaled to the window's
+    // height, the content panel sized to the window and pinned by layout code 5, and the
+    // panel "Panel_Decoration" with its six ornaments placed for the screen. Returns the
+    // content panel, or null when the layout lacks it.
+    perch::Widget* layOutDialogFrame(perch::Widget* root, const char* contentName) const;
+
     // Initialises a freshly made form; null when it fails. For the static creators.
     template <typename T>
     static std::shared_ptr<T> initialised(std::shared_ptr<T> form) {
