@@ -11,6 +11,8 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "engine/core/NumberParser.h"
+
 namespace perch {
 namespace {
 
@@ -235,7 +237,7 @@ public:
         }
         const std::string_view s = trim(a.value());
         float v = 0;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        const auto [ptr, ec] = parseNumber(s.data(), s.data() + s.size(), v);
         if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) {
             return fail(where + ": attribute '" + name +
                         "' is not a number: " + inQuotes(a.value()));

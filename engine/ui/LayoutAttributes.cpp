@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/NumberParser.h"
 #include "engine/platform/Log.h"
 
 namespace perch {
@@ -27,8 +28,13 @@ bool parseWhole(std::string_view s, T& out) {
     if (s.front() == '+') {
         s.remove_prefix(1);
     }
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    if (ec != std::errc() || end != s.data() + s.size()) {
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<T>) {
+        r = parseNumber(s.data(), s.data() + s.size(), out);
+    } else {
+        r = std::from_chars(s.data(), s.data() + s.size(), out);
+    }
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
         return false;
     }
     if constexpr (std::is_floating_point_v<T>) {

@@ -9,6 +9,7 @@
 #include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
 #include "engine/core/Node.h"
+#include "engine/core/NumberParser.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -35,7 +36,7 @@ bool parseNumber(const std::string& s, double& out) {
     if (begin != end && *begin == '+') {
         ++begin;
     }
-    auto [ptr, ec] = std::from_chars(begin, end, out);
+    auto [ptr, ec] = perch::parseNumber(begin, end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
