@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks what of the Android project can be checked without the Android SDK and NDK: aapt
+# compiles the manifest and resources against the platform's framework-res.apk (misspelt
+# attributes and broken references fail here) and packs them with the game's assets into an
+# APK without code, which is aligned with zipalign, signed with a throwaway key and verified
+# with apksigner. Installs Debian's aapt, zipalign, apksigner and framework resources first.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+out=build/android
+framework=/usr/share/android-framework-res/framework-res.apk
+
+packages=(aapt zipalign apksigner android-framework-res openjdk-17-jdk-headless)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  apt=($sudo apt-get -o DPkg::Lock::Timeout=900)
+  if "${apt[@]}" -s install --no-install-recommends "${missing[@]}" | grep -q '^Remv'; then
+    echo "check-android: installing ${missing[*]} would remove packages; nothing was changed" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+rm -rf "$out"
+mkdir -p "$out/assets"
+# The same layout the Gradle build gives the APK's assets.
+cp -r res "$out/assets/res"
+cp -r res_cn "$out/assets/res_cn"
+
+manifest=android/app/src/main/AndroidManifest.xml
+mkdir -p "$out/gen"
+# Its listing of every file is kept in a log, shown when aapt fails.
+if ! aapt package -f -m -J "$out/gen" -M "$manifest" -S android/app/src/main/res -A "$out/assets" \
+     -I "$framework" --min-sdk-version 21 --target-sdk-version 33 \
+     --version-code 1 --version-name 1.0 -F "$out/unaligned.apk" >"$out/aapt.log" 2>&1; then
+  grep -v '^ ' "$out/aapt.log" >&2 || true
+  echo "check-android: aapt rejected the manifest or the resources" >&2
+  exit 1
+fi
+badging=$(aapt dump badging "$out/unaligned.apk")
+grep -q "^package: name='mossowl.bramble'" <<<"$badging"
+grep -q "^launchable-activity: name='mossowl.bramble.TZActivity'" <<<"$badging"
+grep -q "^sdkVersion:'21'" <<<"$badging"
+
+zipalign -p -f 4 "$out/unaligned.apk" "$out/bramble-nocode.apk"
+zipalign -c 4 "$out/bramble-nocode.apk"
+
+# A throwaway key, made afresh with a random password for each run.
+pass=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
+export BRAMBLE_KS_PASS=$pass
+keytool -genkeypair -keystore "$out/throwaway.keystore" -storepass:env BRAMBLE_KS_PASS \
+  -alias check -keyalg RSA -keysize 2048 -validity 1 -dname "CN=Bramble check" >/dev/null 2>&1
+apksigner sign --ks "$out/throwaway.keystore" --ks-pass env:BRAMBLE_KS_PASS \
+  --min-sdk-version 21 "$out/bramble-nocode.apk"
+apksigner verify --min-sdk-version 21 "$out/bramble-nocode.apk"
+rm -f "$out/throwaway.keystore"
+
+files=$(unzip -l "$out/bramble-nocode.apk" | tail -n 1 | awk '{print $2}')
+echo "check-android: manifest and resources pass aapt; $out/bramble-nocode.apk ($files files)" \
+     "is aligned, signed and verified"
