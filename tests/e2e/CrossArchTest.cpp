@@ -6,8 +6,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "e2e/Run.h"
 
@@ -18,6 +22,27 @@ const std::string kScript =
     "wait 2.1\ntap Panel_Start\nwait 0.6\n"
     "cell 3 4\ncell 2 4\ncell 2 3\ncell 2 2\ncell 3 2\ncell 4 2\ncell 4 3\n"
     "wait 0.15\nstate\n";
+
+// The JSON lines of a run without the figures that depend on the wall clock: the autoplay
+// summary's rates and the saved time of the first gift. Everything else must match exactly.
+std::vector<std::string> comparable(const std::string& out) {
+    std::vector<std::string> lines;
+    for (rapidjson::Document& d : e2e::stateLines(out)) {
+        if (!d.IsObject()) {
+            continue;
+        }
+        d.RemoveMember("moves_per_second");
+        d.RemoveMember("frames_per_second");
+        if (d.HasMember("saved") && d["saved"].IsObject()) {
+            d["saved"].RemoveMember("SAVE_ID_INT_LAST_GET_GIFT");
+        }
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        d.Accept(writer);
+        lines.emplace_back(text.GetString(), text.GetSize());
+    }
+    return lines;
+}
 
 struct Picture {
     int width = 0;
@@ -59,8 +84,10 @@ TEST(CrossArchitecture, SeededAutoplayPlaysTheSameGamesAsTheHost) {
     auto host = e2e::runProgram(BRAMBLE_HOST_BIN, args(), "", noDisplay);
     ASSERT_EQ(target.status, 0) << target.err;
     ASSERT_EQ(host.status, 0) << host.err;
-    EXPECT_FALSE(target.out.empty());
-    EXPECT_EQ(target.out, host.out);
+    const std::vector<std::string> lines = comparable(target.out);
+    // Five games and the summary.
+    ASSERT_EQ(lines.size(), 6u) << target.out;
+    EXPECT_EQ(lines, comparable(host.out));
 }
 
 TEST(CrossArchitecture, HeadlessScreenshotMatchesTheHost) {
@@ -75,7 +102,9 @@ TEST(CrossArchitecture, HeadlessScreenshotMatchesTheHost) {
     auto host = run(BRAMBLE_HOST_BIN, "host.png");
     ASSERT_EQ(target.status, 0) << target.err;
     ASSERT_EQ(host.status, 0) << host.err;
-    EXPECT_EQ(target.out, host.out);
+    const std::vector<std::string> states = comparable(target.out);
+    ASSERT_EQ(states.size(), 1u) << target.out;
+    EXPECT_EQ(states, comparable(host.out));
 
     const Picture a = load(dir + "/target.png");
     const Picture b = load(dir + "/host.png");
