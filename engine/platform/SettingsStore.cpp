@@ -485,6 +485,11 @@ void SettingsStore::write(const std::string& key, const Value& value) {
         memory_.insert_or_assign(key, value);
         return;
     }
+    if (transactionDepth_ > 0) {
+        memory_.insert_or_assign(key, value);
+        transactionKeys_.push_back(key);
+        return;
+    }
     // No comparison with the stored value: an equal value is written again all the same.
     if (upsert_ != nullptr && writeToDb(key, value)) {
         memory_.erase(key);
@@ -494,13 +499,64 @@ void SettingsStore::write(const std::string& key, const Value& value) {
 }
 
 void SettingsStore::flush() {
-    if (upsert_ == nullptr) {
+    if (upsert_ == nullptr || transactionDepth_ > 0) {
         return;
     }
-    for (auto it = memory_.begin(); it != memory_.end();) {
-        it = !isNan(it->second) && writeToDb(it->first, it->second) ? memory_.erase(it)
-                                                                    : std::next(it);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : memory_) {
+        if (!isNan(value)) {
+            keys.push_back(key);
+        }
     }
+    commitTogether(keys);
+}
+
+bool SettingsStore::commitTogether(const std::vector<std::string>& keys) {
+    if (keys.empty() || upsert_ == nullptr) {
+        return keys.empty();
+    }
+    int rc = runSql(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+        reportFailure("write", rc);
+        return false;
+    }
+    bool stored = true;
+    for (const auto& key : keys) {
+        const auto it = memory_.find(key);
+        if (it != memory_.end() && !writeToDb(key, it->second)) {
+            stored = false;
+            break;
+        }
+    }
+    if (stored && (rc = runSql(db_, "COMMIT")) != SQLITE_OK) {
+        reportFailure("write", rc);
+        stored = false;
+    }
+    if (!stored) {
+        // A failed statement may already have ended the transaction.
+        if (sqlite3_get_autocommit(db_) == 0) {
+            runSql(db_, "ROLLBACK");
+        }
+        return false;
+    }
+    for (const auto& key : keys) {
+        memory_.erase(key);
+    }
+    return true;
+}
+
+void SettingsStore::transaction(const std::function<void()>& writes) {
+    ensureOpen();
+    ++transactionDepth_;
+    writes();
+    if (--transactionDepth_ > 0) {
+        return;
+    }
+    std::vector<std::string> keys;
+    keys.swap(transactionKeys_);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    commitTogether(keys);
 }
 
 int SettingsStore::getInt(const std::string& key, int def) {
@@ -527,6 +583,28 @@ int SettingsStore::getInt(const std::string& key, int def) {
 }
 
 void SettingsStore::setInt(const std::string& key, int value) {
+    write(key, static_cast<long long>(value));
+}
+
+int64_t SettingsStore::getInt64(const std::string& key, int64_t def) {
+    Value v;
+    if (!readValue(key, v)) {
+        return def;
+    }
+    if (const auto* i = std::get_if<long long>(&v)) {
+        return *i;
+    }
+    if (const auto* f = std::get_if<double>(&v)) {
+        // Beyond +-2^63 a double cannot be converted; such a value was never a count we wrote.
+        if (std::isnan(*f) || *f >= 9.2e18 || *f <= -9.2e18) {
+            return def;
+        }
+        return static_cast<int64_t>(std::llround(*f));
+    }
+    return std::get<bool>(v) ? 1 : 0;
+}
+
+void SettingsStore::setInt64(const std::string& key, int64_t value) {
     write(key, static_cast<long long>(value));
 }
 

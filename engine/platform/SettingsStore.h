@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -38,14 +41,25 @@ public:
 
     int getInt(const std::string& key, int def);
     void setInt(const std::string& key, int value);
+    // The full 64-bit integer of an int key (getInt clamps it to the int range); times in
+    // seconds since the epoch outgrow 32 bits in 2038.
+    int64_t getInt64(const std::string& key, int64_t def);
+    void setInt64(const std::string& key, int64_t value);
     float getFloat(const std::string& key, float def);
     void setFloat(const std::string& key, float value);
     bool getBool(const std::string& key, bool def);
     void setBool(const std::string& key, bool value);
     bool hasKey(const std::string& key);
 
-    // Setters are already durable; this retries values an earlier write could not store.
+    // Setters are already durable; this retries values an earlier write could not store, all of
+    // them in one transaction, so values written together stay together.
     void flush();
+
+    // Runs `writes`, whose setters then commit together when it returns: all of their values
+    // reach the disk in one transaction, or (when the file cannot take them) all are kept in
+    // memory for the next flush. A kill at any moment leaves either every one of them on disk
+    // or none. Reads inside see the new values. A transaction inside another joins it.
+    void transaction(const std::function<void()>& writes);
 
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -68,6 +82,8 @@ private:
     bool readValue(const std::string& key, Value& out);
     void write(const std::string& key, const Value& value);
     bool writeToDb(const std::string& key, const Value& value);
+    // Stores the keys' values from memory in one transaction; true when they are on disk.
+    bool commitTogether(const std::vector<std::string>& keys);
     void reportFailure(const char* what, int code);
 
     sqlite3* db_ = nullptr;
@@ -80,6 +96,10 @@ private:
     std::map<std::string, Value, std::less<>> memory_;
     // Failure kinds already logged since the last open, so a full disk logs once, not per write.
     std::set<int> reported_;
+    // Inside transaction(): how deep, and the keys its setters wrote (their values wait in
+    // memory_ until the outermost one commits).
+    int transactionDepth_ = 0;
+    std::vector<std::string> transactionKeys_;
 };
 
 }  // namespace perch

@@ -80,8 +80,8 @@ void AppDelegate::initGameConfig() {
         save->setBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, true);
         save->setIntSave(SAVE_ID_INT_MOST_SCORE, 0);
         save->setIntSave(SAVE_ID_INT_DIAMOND, 0);
-        save->setIntSave(SAVE_ID_INT_LAST_GET_GIFT,
-                         static_cast<int>(GTools::getInstance()->currentMachineTime()));
+        // The gift counts from the install; kept in full so it still holds after 2038.
+        save->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, GTools::getInstance()->currentMachineTime());
         save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
     }
     perch::SettingsStore::instance().flush();

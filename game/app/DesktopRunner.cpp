@@ -15,6 +15,9 @@
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/RewardAutomation.h"
+#include "automation/SettingsAutomation.h"
+#include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -23,7 +26,10 @@
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -197,6 +203,9 @@ int runBramble(int argc, const char* const* argv) {
     }
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
+    // Only a player at a window gets a browser or a mail client; headless runs note the links.
+    SupSDK::getInstance()->desktop().setUrlOpener(headless ? DesktopBridge::UrlOpener()
+                                                           : DesktopBridge::openWithSystem);
 
     auto& application = perch::Application::instance();
     if (headless) {
@@ -216,6 +225,10 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.clock) {
+        // Before the launch, which notes the install time by it.
+        perch::WallClock::setFixed(*opt.clock);
+    }
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(opt.seed);
     if (!opt.viewLayout.empty()) {
@@ -241,6 +254,9 @@ int runBramble(int argc, const char* const* argv) {
     Console console(host, std::cout);
     registerPlayAutomation(console);
     registerNavAutomation(console);
+    registerRewardAutomation(console);
+    registerSettingsAutomation(console);
+    registerShopAutomation(console);
     int status = 0;
 
     if (opt.autoplay) {

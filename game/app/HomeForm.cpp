@@ -49,12 +49,13 @@ bool HomeForm::init() {
         navForm->showHomeMenu();
     }
 
-    SaveManage* save = SaveManage::getInstance();
-    if (save->getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false)) {
-        save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false);
-        // Help opens by itself once per installation, as if its button had been pressed.
+    if (SaveManage::getInstance()->getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false)) {
+        // Help opens by itself once per installation, as if its button had been pressed. The
+        // help clears the flag when it opens, so a player who starts a game within this second,
+        // or opens the help first, is not shown it twice and never misses it.
         delayExecute(this, kFirstHelpDelay, [this] {
-            if (navForm) {
+            if (navForm &&
+                SaveManage::getInstance()->getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false)) {
                 navForm->showHelpDialog(nullptr);
             }
         });

@@ -26,8 +26,11 @@ const char* usageText() {
            "  --data-dir DIR    where saved settings live (default: $XDG_DATA_HOME/bramble)\n"
            "  --lang en|zh      user-interface language (default: from the locale)\n"
            "  --seed N          seed the game's random numbers with N instead of the time\n"
+           "  --clock T         the wall clock (sign-in, gift) reads T seconds since the epoch\n"
+           "                    and stands still but for the console's clock command\n"
            "  --mute            no music or effects\n"
-           "  --headless        no window: offscreen rendering, silent audio, virtual clock\n"
+           "  --headless        no window: offscreen rendering, silent audio, virtual clock;\n"
+           "                    links are noted, never opened\n"
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
            "  --autoplay N      play N games headless with the built-in bot\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
@@ -117,6 +120,17 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.seed = static_cast<uint32_t>(s);
+        } else if (arg == "--clock") {
+            if (!needValue(v))
+                return r;
+            long long t = 0;
+            // Up to the year 5000: far past 2038, far from any overflow.
+            if (!parseInt(v, 0, 95'617'584'000LL, t)) {
+                r.error = "--clock wants seconds since the epoch from 0 to 95617584000, got '" +
+                          v + "'";
+                return r;
+            }
+            o.clock = t;
         } else if (arg == "--script") {
             if (!needValue(v))
                 return r;

@@ -11,6 +11,9 @@ struct Options {
     std::string dataDir;  // --data-dir
     std::string lang;     // --lang en|zh ("" = from the environment)
     std::optional<uint32_t> seed;
+    // --clock T: the wall clock (sign-in, gift) reads T seconds since the epoch and stands still
+    // but for the console's `clock` command.
+    std::optional<int64_t> clock;
     bool mute = false;
     bool headless = false;
     std::string script;  // --script FILE, "-" = standard input

@@ -8,6 +8,7 @@
 
 #include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
+#include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
 #include "engine/core/NumberParser.h"
 #include "engine/core/Scene.h"
@@ -16,7 +17,6 @@
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
-#include "save/SaveManage.h"
 
 namespace {
 
@@ -62,6 +62,11 @@ Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) 
 
 void Console::addCommand(const std::string& name, Command command) {
     commands_[name] = std::move(command);
+}
+
+Console::Command Console::command(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it != commands_.end() ? it->second : Command();
 }
 
 void Console::addStateField(const std::string& name, StateField field) {
@@ -120,6 +125,20 @@ void Console::tapAt(perch::Vec2 p) {
     events().queueTouch(perch::TouchPhase::Began, 0, p);
     host_.frame();
     events().queueTouch(perch::TouchPhase::Ended, 0, p);
+    host_.frame();
+}
+
+void Console::drag(perch::Vec2 from, perch::Vec2 to, double seconds) {
+    events().queueTouch(perch::TouchPhase::Began, 0, from);
+    host_.frame();
+    // One move a frame, the last one on the end point.
+    const int n = static_cast<int>(std::ceil(seconds * 60.0 - 1e-6));
+    for (int i = 1; i <= n && !perch::Stage::current().hasEnded(); ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(n);
+        events().queueTouch(perch::TouchPhase::Moved, 0, from + (to - from) * f);
+        host_.frame();
+    }
+    events().queueTouch(perch::TouchPhase::Ended, 0, to);
     host_.frame();
 }
 
@@ -189,6 +208,19 @@ void Console::addBuiltins() {
         host_.frame();
         return "";
     });
+    addCommand("drag", [this](const std::vector<std::string>& a) -> std::string {
+        double v[5] = {};
+        bool ok = a.size() == 5;
+        for (size_t i = 0; ok && i < 5; ++i) {
+            ok = parseNumber(a[i], v[i]);
+        }
+        if (!ok || v[4] < 0 || v[4] > kMaxSeconds) {
+            return "usage: drag X1 Y1 X2 Y2 SECONDS";
+        }
+        drag({static_cast<float>(v[0]), static_cast<float>(v[1])},
+             {static_cast<float>(v[2]), static_cast<float>(v[3])}, v[4]);
+        return "";
+    });
     addCommand("key", [this](const std::vector<std::string>& a) -> std::string {
         if (a.size() != 1 || a[0] != "back") {
             return "usage: key back";
@@ -201,8 +233,9 @@ void Console::addBuiltins() {
     });
     addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
         double s = 0;
-        if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > 1e9 || s != std::floor(s)) {
-            return "usage: clock +SECONDS (whole seconds)";
+        // Back as well as forward: a player may set the device clock back.
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < -1e9 || s > 1e9 || s != std::floor(s)) {
+            return "usage: clock +SECONDS | clock -SECONDS (whole seconds)";
         }
         perch::WallClock::advance(static_cast<int64_t>(s));
         return "";
@@ -258,21 +291,7 @@ void Console::addBuiltins() {
         }
         w.EndArray();
     });
-    addStateField("saved", [](JsonWriter& w) {
-        w.StartObject();
-        SaveManage* save = SaveManage::getInstance();
-        for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
-            const auto id = static_cast<SAVE_ID>(i);
-            const std::string key = SaveMapping::getSaveKey(id);
-            w.Key(key.c_str());
-            if (key.rfind("SAVE_ID_BOOL_", 0) == 0) {
-                w.Bool(save->getBoolSave(id, id == SAVE_ID_BOOL_IS_SOUND_ON));
-            } else {
-                w.Int(save->getIntSave(id, 0));
-            }
-        }
-        w.EndObject();
-    });
+    addStateField("saved", [](JsonWriter& w) { writeSavedState(w); });
     addStateField("music", [](JsonWriter& w) {
         const auto& music = AutomationState::get().music;
         if (music) {

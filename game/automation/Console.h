@@ -45,10 +45,15 @@ public:
     // Later subsystems add commands and state fields (an existing name is replaced).
     void addCommand(const std::string& name, Command command);
     void addStateField(const std::string& name, StateField field);
+    // The command of that name, to build on; empty when there is none.
+    Command command(const std::string& name) const;
     std::string stateJson();
 
     // Input helpers, also used by commands that subsystems add.
     void tapAt(perch::Vec2 designPoint);
+    // Touch down at `from`, one move a frame along the straight line for `seconds`, touch up at
+    // `to`, a frame after each event.
+    void drag(perch::Vec2 from, perch::Vec2 to, double seconds);
     // The topmost visible node of that name in the running scene, or null.
     static perch::Node* findTopmost(const std::string& name);
     static perch::Vec2 centreOf(perch::Node* node);

@@ -60,6 +60,12 @@ void writeMenu(JsonWriter& w, const NavMenuForm& menu) {
     } else {
         w.Null();
     }
+    w.Key("giftText");
+    w.String(menu.getGiftText().c_str());
+    w.Key("giftReady");
+    w.Bool(menu.isGiftReady());
+    w.Key("pot");
+    w.Bool(menu.isPotShown());
     w.EndObject();
 }
 

@@ -3,6 +3,9 @@
 #include "config/ConfigDataCenter.h"
 #include "config/JsonRecord.h"
 #include "config/MessageList.h"
+#include "engine/platform/SettingsStore.h"
+#include "save/SaveManage.h"
+#include "util/GTools.h"
 
 namespace {
 
@@ -107,6 +110,32 @@ std::vector<SignItem*> ItemList::getLoginRewardList() const {
 
 SignItem* ItemList::getLoginRewardByDay(int day) const {
     return firstWithId(signItems_, day);
+}
+
+bool ItemList::isLoginRewardAvailable() const {
+    // Both times in 64 bits, so the rule still holds after January 2038.
+    const int64_t now = GTools::getInstance()->currentMachineTime();
+    const int64_t last = getLastLoginTime();
+    if (last >= now) {
+        // The clock was set back, or a reward was taken this very second.
+        return false;
+    }
+    return now - last >= kLoginWait && getLoginDay() < kLoginDays;
+}
+
+int ItemList::getLoginDay() const {
+    return perch::SettingsStore::instance().getInt(kLoginDayKey, 0);
+}
+
+int64_t ItemList::getLastLoginTime() const {
+    return SaveManage::timeFromStore(perch::SettingsStore::instance().getInt64(kLoginTimeKey, 0));
+}
+
+void ItemList::saveLastLoginTime(int day, int64_t time) const {
+    auto& store = perch::SettingsStore::instance();
+    store.setInt(kLoginDayKey, day);
+    store.setInt64(kLoginTimeKey, time);
+    store.flush();
 }
 
 std::vector<DecoItem*> ItemList::getDecoItemList() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,9 +28,26 @@ public:
     // The first entry in file order that answers the total score, or null.
     Barrier* getBarrierByScore(int score) const;
 
+    // --- the daily sign-in -----------------------------------------------------------------
+    // Saved straight in the settings store: the day of the last reward collected (0 before the
+    // first, then 1 to 7) and when it was collected, in seconds since the epoch (0 before).
+    static constexpr const char* kLoginDayKey = "Enum_SaveID_LoginDay";
+    static constexpr const char* kLoginTimeKey = "Enum_SaveID_LoginDateTime";
+    static constexpr int kLoginDays = 7;
+    // A reward waits a full day after the one before.
+    static constexpr int64_t kLoginWait = 86400;
+
     std::vector<SignItem*> getLoginRewardList() const;
     // The first reward whose id is the day, or null.
     SignItem* getLoginRewardByDay(int day) const;
+    // A day since the last reward (never while the clock stands before it) and fewer than seven
+    // taken. The first is there at once.
+    bool isLoginRewardAvailable() const;
+    int getLoginDay() const;
+    // When the last reward was collected; 0 before the first.
+    int64_t getLastLoginTime() const;
+    // Notes the day collected, then the time, and flushes the store.
+    void saveLastLoginTime(int day, int64_t time) const;
 
     std::vector<DecoItem*> getDecoItemList() const;
     DecoItem* getDecoItemById(int id) const;

@@ -5,8 +5,16 @@
 #include <cstdio>
 
 #include "config/ItemList.h"
+#include "config/Message.h"
+#include "config/MessageList.h"
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
+#include "dialogs/BuySuccessForm.h"
+#include "dialogs/HelpForm.h"
+#include "dialogs/SettingForm.h"
+#include "dialogs/ShopForm.h"
+#include "dialogs/SignRewardForm.h"
+#include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
@@ -70,18 +78,21 @@ std::string widgetText(perch::Widget* widget) {
     return "";
 }
 
-// Whether a sign-in reward waits: a full day since the last one, at most seven in all, and
-// never when the clock has gone back. The sign-in screen brings this check with it; until it
-// exists the menu's mark follows the same rule from the same saved keys.
-bool signInRewardWaiting() {
-    auto& store = perch::SettingsStore::instance();
-    const int64_t now = static_cast<int32_t>(tools().currentMachineTime());
-    const int64_t last = store.getInt("Enum_SaveID_LoginDateTime", 0);
-    const int day = store.getInt("Enum_SaveID_LoginDay", 0);
-    if (last >= now) {
-        return false;
+// The gift's countdown. Under an hour it reads minutes and seconds; a clock set back can make
+// the wait longer, and then the hours show too rather than a wait that looks short.
+std::string giftCountdownText(int64_t remaining) {
+    if (remaining < 3600) {
+        return tools().intToTime(static_cast<int>(remaining));
     }
-    return now - last > 86399 && day < 7;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%lld:%02d:%02d", static_cast<long long>(remaining / 3600),
+                  static_cast<int>(remaining / 60 % 60), static_cast<int>(remaining % 60));
+    return buf;
+}
+
+std::string messageText(int id) {
+    const Message* message = MessageList::getInstance()->getMessageByID(id);
+    return message != nullptr ? message->getMessageText() : std::string();
 }
 
 }  // namespace
@@ -203,7 +214,7 @@ void NavMenuForm::buildInterface() {
         touchBlocker->setVisible(false);
     }
 
-    schedule([this](float dt) { updateGiftTime(dt); }, 1.0f, "updateGiftTime");
+    scheduleGiftTime();
     refresh(nullptr);
 }
 
@@ -301,6 +312,11 @@ void NavMenuForm::showLoginRewardForm() {
         }
         if (item->getFType() == 0) {
             menu->showAddDiamonds(item->getFNumber());
+        } else if (item->getFType() == kSignRewardUnlock && !item->getFUnlockKey().empty()) {
+            // A bird: owned from now on, as the popup tells the player.
+            auto& store = perch::SettingsStore::instance();
+            store.setBool(item->getFUnlockKey(), true);
+            store.flush();
         }
         menu->showBuySuccess(
             item->getFIcon(), 1.0f,
@@ -397,16 +413,28 @@ void NavMenuForm::showExitDialog(perch::Object* /*sender*/) {
 // --- the dialogs of later screens ----------------------------------------------------------
 
 std::shared_ptr<Form> NavMenuForm::newMainDialog(WINDOW_ID id) {
-    if (id == WINDOW_ID_SHOP || id == WINDOW_ID_SETTING || id == WINDOW_ID_GIFT_REWARD) {
+    if (id == WINDOW_ID_SETTING) {
+        return SettingForm::create();
+    }
+    if (id == WINDOW_ID_SHOP) {
+        return ShopForm::create();
+    }
+    if (id == WINDOW_ID_GIFT_REWARD) {
         perch::log("nav menu: dialog %d is not available yet", static_cast<int>(id));
     }
     return nullptr;
 }
 
-std::shared_ptr<Form> NavMenuForm::newSignRewardDialog(SubWindowCallback /*onSigned*/,
-                                                       SignCallback /*onClaim*/) {
-    perch::log("nav menu: the sign-in dialog is not available yet");
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newSignRewardDialog(SubWindowCallback onSigned,
+                                                       SignCallback onClaim) {
+    auto dialog = SignRewardForm::create();
+    if (!dialog) {
+        perch::log("nav menu: the sign-in dialog could not be built");
+        return nullptr;
+    }
+    dialog->setSubWindowCallback(std::move(onSigned));
+    dialog->setSignCallback(std::move(onClaim));
+    return dialog;
 }
 
 std::shared_ptr<Form> NavMenuForm::newGameOverDialog(int score, GameCallback again,
@@ -414,21 +442,17 @@ std::shared_ptr<Form> NavMenuForm::newGameOverDialog(int score, GameCallback aga
     return GameOverForm::createDialog(score, std::move(again), std::move(resume));
 }
 
-std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> /*onClosed*/) {
-    perch::log("nav menu: the help dialog is not available yet");
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newHelpDialog(std::function<void()> onClosed) {
+    return HelpForm::createDialog(std::move(onClosed));
 }
 
-std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback /*callback*/) {
-    perch::log("nav menu: the unlock dialog is not available yet (item %d)", itemId);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newUnlockDialog(int itemId, GameCallback callback) {
+    return UnlockItemForm::createUnlockDialog(itemId, std::move(callback));
 }
 
-std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float /*scale*/,
-                                                 PopupCallback /*callback*/, int count) {
-    perch::log("nav menu: the confirmation popup is not available yet (%s x%d)", icon.c_str(),
-               count);
-    return nullptr;
+std::shared_ptr<Form> NavMenuForm::newBuySuccess(const std::string& icon, float scale,
+                                                 PopupCallback callback, int count) {
+    return BuySuccessForm::create(icon, scale, std::move(callback), count);
 }
 
 // --- buttons -------------------------------------------------------------------------------
@@ -451,9 +475,54 @@ void NavMenuForm::onClickSignRewardCallBack(perch::Widget* sender) {
     delayEnableWidget(sender, kButtonReenable);
 }
 
-void NavMenuForm::onClickGiftRewardCallBack(perch::Widget* /*sender*/) {
-    // The gift button only becomes touchable once its countdown exists.
-    perch::log("nav menu: the timed gift is not available yet");
+int64_t NavMenuForm::giftTimeLeft() const {
+    // In 64 bits, so the wait still ends after January 2038.
+    const int64_t last = SaveManage::getInstance()->getTimeSave(SAVE_ID_INT_LAST_GET_GIFT);
+    return last - tools().currentMachineTime() + kGiftWait;
+}
+
+void NavMenuForm::scheduleGiftTime() {
+    schedule([this](float dt) { updateGiftTime(dt); }, 1.0f, kGiftTimer);
+}
+
+perch::Widget* NavMenuForm::giftPanel() const {
+    return tools().getWidget(contentPanel, "Panel_Gift");
+}
+
+void NavMenuForm::setGiftLook(bool ready, const std::string& text) {
+    perch::Widget* gift = giftPanel();
+    if (gift == nullptr) {
+        return;
+    }
+    if (perch::Widget* on = tools().getWidget(gift, "Img_Gift_On")) {
+        on->setVisible(ready);
+    }
+    if (perch::Widget* off = tools().getWidget(gift, "Img_Gift_Off")) {
+        off->setVisible(!ready);
+    }
+    if (giftTimeText != nullptr) {
+        giftTimeText->setString(text);
+        giftTimeText->setVisible(!ready);
+    }
+    gift->setTouchEnabled(ready);
+}
+
+void NavMenuForm::onClickGiftRewardCallBack(perch::Widget* sender) {
+    playClick();
+    if (sender != nullptr) {
+        delayEnableWidget(sender, kButtonReenable);
+    }
+    if (giftTimeLeft() > 0) {
+        // Touchable again for a moment after a tap, before the countdown's next tick.
+        return;
+    }
+    if (perch::Widget* gift = giftPanel()) {
+        gift->setTouchEnabled(false);
+    }
+    // The wait restarts now, whether or not the video is watched to the end.
+    SaveManage::getInstance()->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, tools().currentMachineTime());
+    scheduleGiftTime();
+    showRewardVideo(kGiftVideoKey);
 }
 
 void NavMenuForm::onClickMoreGameCallBack(perch::Widget* sender) {
@@ -487,7 +556,34 @@ void NavMenuForm::onClickedBackCallBack(perch::Widget* sender) {
 }
 
 void NavMenuForm::updateGiftTime(float /*dt*/) {
-    // The gift's countdown arrives with the timed gift; until then its button stays dark.
+    const int64_t remaining = giftTimeLeft();
+    if (remaining > 0) {
+        setGiftLook(false, giftCountdownText(remaining));
+        return;
+    }
+    unschedule(kGiftTimer);
+    if (SupSDK::getInstance()->getHasVideo()) {
+        setGiftLook(true, "");
+    } else {
+        // Nothing to show yet: the button stays dark until a menu is built anew.
+        setGiftLook(false, messageText(kMsgNoVideo));
+    }
+}
+
+std::string NavMenuForm::getGiftText() const {
+    return giftTimeText != nullptr && giftTimeText->isVisible() ? giftTimeText->getString() : "";
+}
+
+bool NavMenuForm::isGiftReady() const {
+    perch::Widget* gift = giftPanel();
+    perch::Widget* on = tools().getWidget(gift, "Img_Gift_On");
+    return gift != nullptr && gift->isTouchEnabled() && on != nullptr && on->isVisible();
+}
+
+bool NavMenuForm::isPotShown() const {
+    perch::Widget* pot =
+        tools().getWidget(tools().getWidget(contentPanel, "Panel_Sign"), "Img_Pot");
+    return pot != nullptr && pot->isVisible();
 }
 
 // --- diamonds ------------------------------------------------------------------------------
@@ -504,7 +600,7 @@ void NavMenuForm::refresh(perch::Object* /*sender*/) {
         return;
     }
     perch::Widget* sign = tools().getWidget(contentPanel, "Panel_Sign");
-    if (signInRewardWaiting()) {
+    if (ItemList::getInstance()->isLoginRewardAvailable()) {
         showSubWidgetByName(sign, "Img_Pot");
         hideSubWidgetByName(sign, "Img_SignTag");
     } else {
@@ -582,23 +678,23 @@ void NavMenuForm::onAddDiamonds(perch::Object* amount) {
         return;
     }
     const int diamonds = boxed->getValue();
+    // The sender has already stored these diamonds together with the reason they were given,
+    // so no kill can lose or double them; the popup only celebrates.
     delayExecute(this, 0.1f, [this, diamonds] {
         std::weak_ptr<NavMenuForm> self = weakMenu();
-        // A popup that reports its button twice still credits once.
-        auto credited = std::make_shared<bool>(false);
         showBuySuccess(
             kDiamondIcon, 1.0f,
-            [self, diamonds, credited](perch::Object*) {
-                auto menu = self.lock();
-                if (!menu || *credited) {
-                    return;
+            [self](perch::Object*) {
+                if (auto menu = self.lock()) {
+                    menu->refresh(nullptr);
+                    menu->closeSuccessPopup();
                 }
-                *credited = true;
-                menu->addDiamonds(diamonds);
-                menu->refresh(nullptr);
-                menu->closeSuccessPopup();
             },
             diamonds);
+        if (getSuccessPopup() == nullptr) {
+            // Nothing to dismiss: the counter catches up at once.
+            refresh(nullptr);
+        }
     });
 }
 

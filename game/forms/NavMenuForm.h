@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ public:
     static constexpr const char* kGiftVideoKey = "Video_Gift_Key";
     // "Leave the game?" of the message table.
     static constexpr int kMsgExit = 18;
+    // What the gift button says when its wait is over and no video is ready.
+    static constexpr int kMsgNoVideo = 2;
     static constexpr int kLayoutZ = 10;
     static constexpr int kMainDialogZ = 3;
     static constexpr int kPopupZ = 15;
@@ -41,6 +44,11 @@ public:
     static constexpr float kButtonRowY = 100.0f;
     static constexpr float kButtonReenable = 0.5f;
     static constexpr int kGiftDiamonds = 10;
+    // Seconds between two gifts, counted from the last tap.
+    static constexpr int64_t kGiftWait = 30;
+    static constexpr const char* kGiftTimer = "updateGiftTime";
+    // A sign-in reward of this kind is a bird, owned once its unlock key is set.
+    static constexpr int kSignRewardUnlock = 1;
 
     // Which button set the menu applied last. Nothing reads it but the automation console:
     // the menu itself keeps no mode.
@@ -102,8 +110,9 @@ public:
     // Credits at once; a diamond flies from the start point (world coordinates) to the
     // counter, then the amount shows as "+N" and the counter catches up, 1.5 s in all.
     virtual void showAddDiamondsAnimation(const perch::Vec2& start, int amount);
-    // A boxed amount from "ENotify_Player_Reward": credited when the player dismisses the
-    // confirmation popup that opens 0.1 s later.
+    // A boxed amount from "ENotify_Player_Reward", already credited by its sender: a
+    // confirmation popup celebrates it 0.1 s later, and the counter shows it once the player
+    // dismisses the popup.
     virtual void onAddDiamonds(perch::Object* amount);
 
     // --- buttons ---------------------------------------------------------------------------
@@ -130,6 +139,12 @@ public:
     std::string getDiamondText() const;
     perch::Widget* getDiamondStreak() const { return diamondStreak; }
     perch::TextAtlas* getDiamondAddText() const { return diamondAddText; }
+    // What the gift countdown shows; empty while it is hidden.
+    std::string getGiftText() const;
+    // The gift's ready look is shown and the button takes taps.
+    bool isGiftReady() const;
+    // The sign-in button carries the mark of a waiting reward.
+    bool isPotShown() const;
 
 protected:
     // The dialogs that arrive with later screens. Each returns the dialog initialised and not
@@ -151,6 +166,12 @@ private:
     void setPanelShown(const std::string& name, bool shown);
     void addDiamonds(int amount);
     void closeSuccessPopup();
+    // Seconds until the next gift; 0 or less once the wait is over.
+    int64_t giftTimeLeft() const;
+    void scheduleGiftTime();
+    perch::Widget* giftPanel() const;
+    // Ready: the lit gift, touchable. Waiting: the dark gift with the text, not touchable.
+    void setGiftLook(bool ready, const std::string& text);
     std::weak_ptr<NavMenuForm> weakMenu();
 
     Scene_Enum preScenseType = SCENE_HOME;

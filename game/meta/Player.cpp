@@ -2,12 +2,14 @@
 
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
+#include "engine/platform/SettingsStore.h"
 #include "save/SaveManage.h"
 
 namespace {
 Player* g_player = nullptr;
 
-// Lock type 1 birds follow the platform's video state, so they are never kept as the choice.
+// Lock type 1 birds follow the platform's video state while locked, so a locked one is not kept
+// as the choice; one the player has paid for is theirs like any other.
 constexpr int kVideoLockType = 1;
 constexpr int kFreeLockType = 0;
 }  // namespace
@@ -30,7 +32,8 @@ void Player::reset() {
     const int chosen = saves->getIntSave(SAVE_ID_INT_FIGHT_BIRD, 0);
     if (chosen >= 1) {
         const DecoItem* item = items().getDecoItemById(chosen);
-        if (item == nullptr || item->getFLockType() != kVideoLockType) {
+        if (item == nullptr || item->getFLockType() != kVideoLockType ||
+            perch::SettingsStore::instance().getBool(item->getFUnlockKey(), false)) {
             return;  // the choice stands
         }
     }

@@ -13,8 +13,8 @@ public:
     explicit Player(const ItemList* items = nullptr) : items_(items) {}
 
     // Clears the per-game state and makes sure the chosen bird is one the player may use: with
-    // none chosen, or a lock type 1 bird chosen, the first free bird of the catalogue becomes
-    // the choice.
+    // none chosen, or a lock type 1 bird chosen that is not unlocked, the first free bird of the
+    // catalogue becomes the choice.
     virtual void reset();
 
     virtual bool getHasContinued() const { return hasContinued; }

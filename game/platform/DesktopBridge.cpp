@@ -10,18 +10,20 @@
 #include "platform/UrlEncode.h"
 #include "platform/VideoOverlay.h"
 
-namespace {
-
-bool openWithSystem(const std::string& url) {
+bool DesktopBridge::openWithSystem(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
-}  // namespace
-
-DesktopBridge::DesktopBridge() : opener_(openWithSystem) {}
+DesktopBridge::DesktopBridge() = default;
 
 void DesktopBridge::setUrlOpener(UrlOpener opener) {
-    opener_ = opener ? std::move(opener) : UrlOpener(openWithSystem);
+    opener_ = std::move(opener);
+}
+
+std::vector<std::string> DesktopBridge::takeRequestedLinks() {
+    std::vector<std::string> links;
+    links.swap(requested_);
+    return links;
 }
 
 std::shared_ptr<VideoOverlay> DesktopBridge::getPlayingVideo() const {
@@ -91,7 +93,11 @@ std::string DesktopBridge::getPackageName() {
 }
 
 void DesktopBridge::openUrl(const std::string& url) {
-    if (!opener_(url)) {
+    if (requested_.size() >= kMaxNotedLinks) {
+        requested_.erase(requested_.begin());
+    }
+    requested_.push_back(url);
+    if (opener_ && !opener_(url)) {
         perch::log("DesktopBridge: could not open %s", url.c_str());
     }
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PlatformBridge.h"
 
@@ -11,7 +12,9 @@ class VideoOverlay;
 // The desktop's stand-in for the phone's Java side. A rewarded video plays as a short overlay
 // on the running scene and then reports itself watched and closed, through the same SupSDK
 // entry points the Java callbacks use. Whether a video is ready is the automation state's
-// switch. Rating, sharing and other games open a link in the system's browser or mail client.
+// switch. Rating, sharing and other games ask for a link: every link asked for is noted, and
+// a windowed run opens it in the system's browser or mail client. Headless runs and tests only
+// note it, so they never start a browser.
 class DesktopBridge : public PlatformBridge {
 public:
     // The package name the desktop build answers with, and which its store links name.
@@ -32,8 +35,17 @@ public:
     bool isNetworkAvailable() override;
     std::string getPackageName() override;
 
-    // Tests record links here instead of starting a browser; null restores the system's.
+    // Links noted before the oldest is dropped, when nobody takes them.
+    static constexpr size_t kMaxNotedLinks = 256;
+
+    // Who opens the links; null (the default) opens none, so nothing starts outside the game.
     void setUrlOpener(UrlOpener opener);
+    // Opens a link with the system's browser or mail client; what windowed runs hand to
+    // setUrlOpener.
+    static bool openWithSystem(const std::string& url);
+    // The links asked for since the last call, oldest first, exactly as they are (or would
+    // be) opened; the automation console lists them.
+    std::vector<std::string> takeRequestedLinks();
     // The video now playing, or null; one whose scene has gone is not playing.
     std::shared_ptr<VideoOverlay> getPlayingVideo() const;
 
@@ -41,5 +53,6 @@ private:
     void openUrl(const std::string& url);
 
     UrlOpener opener_;
+    std::vector<std::string> requested_;
     std::weak_ptr<VideoOverlay> playing_;
 };

@@ -69,3 +69,25 @@ void SaveManage::setBoolSave(SAVE_ID id, bool value) {
         store().flush();
     }
 }
+
+int64_t SaveManage::getTimeSave(SAVE_ID id) {
+    const std::string key = valueKey(id);
+    return key.empty() ? 0 : timeFromStore(store().getInt64(key, 0));
+}
+
+void SaveManage::setTimeSave(SAVE_ID id, int64_t seconds) {
+    const std::string key = valueKey(id);
+    if (!key.empty()) {
+        store().setInt64(key, seconds);
+        store().flush();
+    }
+}
+
+int64_t SaveManage::timeFromStore(int64_t stored) {
+    constexpr int64_t kWrap = int64_t{1} << 32;
+    return stored < 0 && stored >= -kWrap ? stored + kWrap : stored;
+}
+
+void SaveManage::saveTogether(const std::function<void()>& writes) {
+    store().transaction(writes);
+}

@@ -37,6 +37,7 @@ TEST(SceneFlow, LogoThenHomeThenTheBoard) {
                   "state\n"
                   "wait 2.1\nstate\n"
                   "wait 1.5\nstate\n"
+                  "tap Btn_Close\nwait 0.35\n"
                   "tap Panel_Start\nwait 0.6\nstate\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto s = e2e::stateLines(r.out);
@@ -59,10 +60,13 @@ TEST(SceneFlow, LogoThenHomeThenTheBoard) {
                                         "Panel_Gift", "Panel_Shop"}));
     EXPECT_TRUE(nav["currentDialog"].IsNull());
     EXPECT_EQ(ints(s[1]["forms"]), (std::vector<int>{3, 1}));
-    EXPECT_FALSE(s[1]["saved"]["SAVE_ID_BOOL_FIRST_ENTER_GAME"].GetBool());
+    EXPECT_TRUE(s[1]["saved"]["SAVE_ID_BOOL_FIRST_ENTER_GAME"].GetBool())
+        << "the first help is still to come";
 
     EXPECT_STREQ(s[2]["scene"].GetString(), "home");
     EXPECT_EQ(s[2]["music"].GetInt(), 1);
+    EXPECT_EQ(ints(s[2]["forms"]), (std::vector<int>{39, 3, 1})) << "the help, by itself";
+    EXPECT_FALSE(s[2]["saved"]["SAVE_ID_BOOL_FIRST_ENTER_GAME"].GetBool());
 
     EXPECT_STREQ(s[3]["scene"].GetString(), "game");
     EXPECT_EQ(s[3]["music"].GetInt(), 2);
@@ -86,7 +90,8 @@ TEST(SceneFlow, BackOnTheLogoDoesNothing) {
 TEST(SceneFlow, ExitDialogNoStaysAndYesEndsTheProgram) {
     const std::string dir = e2e::tempDir();
     auto r = play(dir,
-                  "wait 2.1\nkey back\nwait 0.3\nstate\n"
+                  "wait 3.2\ntap Btn_Close\nwait 0.35\n"
+                  "key back\nwait 0.3\nstate\n"
                   "tap Btn_No\nwait 0.5\nstate\n"
                   "key back\nwait 0.3\ntap Btn_Yes\nwait 1\n"
                   "state\n");

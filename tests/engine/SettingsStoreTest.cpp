@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -88,6 +91,25 @@ TEST_F(SettingsStoreTest, ExtremeValuesRoundTrip) {
     EXPECT_EQ(store().getInt("min", 0), INT_MIN);
     EXPECT_EQ(store().getFloat("inf", 0), INFINITY);
     EXPECT_FLOAT_EQ(store().getFloat("tiny", 0), 1e-30f);
+}
+
+// Times since the epoch pass 2^31 in 2038: the full value is kept, and what an int setter wrote
+// reads the same as 64 bits.
+TEST_F(SettingsStoreTest, SixtyFourBitIntsRoundTrip) {
+    ASSERT_TRUE(store().open(dbPath()));
+    const int64_t past2038 = int64_t{1} << 32;
+    store().setInt64("later", past2038);
+    store().setInt64("lowest", INT64_MIN);
+    store().setInt("small", -7);
+    store().setFloat("float", 2.5f);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt64("later", 0), past2038);
+    EXPECT_EQ(store().getInt("later", 0), INT_MAX) << "an int read clamps";
+    EXPECT_EQ(store().getInt64("lowest", 0), INT64_MIN);
+    EXPECT_EQ(store().getInt64("small", 0), -7);
+    EXPECT_EQ(store().getInt64("float", 0), 3) << "rounded to nearest, as getInt";
+    EXPECT_EQ(store().getInt64("nothing", 42), 42);
 }
 
 // Keys come from callers: quotes, SQL and odd bytes must be plain keys, never SQL.
@@ -576,3 +598,99 @@ TEST_F(SettingsStoreTest, FullDiskAtFirstLaunchRunsInMemory) {
 }
 
 }  // namespace
+
+// ---- values written together -----------------------------------------------------------------
+
+namespace {
+
+// What another connection reads from the file right now: the value of the key, or -1.
+long long onDisk(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &stmt,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                value = sqlite3_column_int64(stmt, 0);
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, ATransactionReachesTheDiskAllAtOnce) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("diamonds", 5);
+    store().setBool("rated", false);
+    store().transaction([&] {
+        store().setInt("diamonds", 15);
+        EXPECT_EQ(store().getInt("diamonds", -1), 15) << "reads inside see the new value";
+        store().transaction([&] { store().setInt("score", 3); });
+        EXPECT_EQ(onDisk(dbPath(), "score"), -1) << "an inner transaction joins the outer one";
+        store().setBool("rated", true);
+        store().flush();
+        EXPECT_EQ(onDisk(dbPath(), "diamonds"), 5) << "nothing on disk before the end";
+        EXPECT_EQ(onDisk(dbPath(), "rated"), 0);
+    });
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 15);
+    EXPECT_EQ(onDisk(dbPath(), "rated"), 1);
+    EXPECT_EQ(onDisk(dbPath(), "score"), 3);
+    store().close();
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(SettingsStoreTest, AFailedTransactionWaitsInMemoryAndLaterReachesTheDiskWhole) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("diamonds", 5);
+    vfs.writeError = SQLITE_FULL;
+    store().transaction([&] {
+        store().setInt("diamonds", 15);
+        store().setBool("rated", true);
+    });
+    EXPECT_EQ(store().getInt("diamonds", -1), 15) << "the run goes on with the new values";
+    EXPECT_TRUE(store().getBool("rated", false));
+    EXPECT_EQ(logLines().size(), 1u);
+    vfs.writeError = 0;
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 5);
+    EXPECT_EQ(onDisk(dbPath(), "rated"), -1) << "neither without the other";
+    store().flush();
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 15);
+    EXPECT_EQ(onDisk(dbPath(), "rated"), 1);
+    store().close();
+}
+
+// Killed between the two setters of a pair, the program leaves neither on disk; killed right
+// after, both.
+TEST_F(SettingsStoreTest, AKillInsideATransactionStoresNoneOfIt) {
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("diamonds", 5);
+    store().close();
+    for (const bool killInside : {true, false}) {
+        SCOPED_TRACE(killInside ? "killed inside" : "killed after");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            store().open(dbPath());
+            store().transaction([&] {
+                store().setInt("diamonds", 15);
+                if (killInside) {
+                    ::raise(SIGKILL);
+                }
+                store().setBool("rated", true);
+            });
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(onDisk(dbPath(), "diamonds"), killInside ? 5 : 15);
+        EXPECT_EQ(onDisk(dbPath(), "rated"), killInside ? -1 : 1);
+    }
+}

@@ -133,6 +133,74 @@ const std::vector<ShippedLayout>& shippedLayouts() {
           {"Txt_Yes", Kind::Text},
           {"Txt_No", Kind::Text},
           {"Txt_Ok", Kind::Text}}},
+        {"ui/UI_UnlockDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Panel_Content", Kind::Panel, "Panel_Center"},
+          {"Txt_Yes", Kind::Text, "Panel_Center"},
+          {"Txt_No", Kind::Text, "Panel_Center"},
+          {"Btn_Yes", Kind::Button},
+          {"Btn_No", Kind::Button},
+          {"Txt_Number", Kind::Text},
+          {"Img_Icon", Kind::Image, "Panel_Content"}}},
+        {"ui/UI_SignReward.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Img_Bg", Kind::Image},
+          {"Panel_Decoration", Kind::Panel, "Panel_Center"},
+          {"Img_Deco1", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco2", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco3", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco4", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco5", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco6", Kind::Image, "Panel_Decoration"},
+          {"Img_Dialog", Kind::Image, "Panel_Center"},
+          {"Btn_SignIn", Kind::Button, "Panel_Center"},
+          {"Txt_Btn", Kind::Text, "Panel_Center"},
+          {"Panel_RewardList", Kind::Panel},
+          {"Panel_Day1", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day2", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day3", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day4", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day5", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day6", Kind::Panel, "Panel_RewardList"},
+          {"Panel_Day7", Kind::Panel, "Panel_RewardList"},
+          {"Txt_Day", Kind::Text, "Panel_Day1"},
+          {"Img_Reward", Kind::Image, "Panel_Day1"},
+          {"Txt_RewardCount", Kind::Text, "Panel_Day1"},
+          {"Img_ItemSd", Kind::Image, "Panel_Day1"},
+          {"Img_Flag", Kind::Image, "Panel_Day1"},
+          {"Particle_1", Kind::Any, "Panel_Day1"}}},
+        {"ui/UI_SuccessDialog.csb", {{"Panel_Game", Kind::Panel}, {"Panel_Center", Kind::Panel}}},
+        {"ui/UI_ShopDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Img_Bg", Kind::Image},
+          {"Panel_Decoration", Kind::Panel, "Panel_Center"},
+          {"Img_Deco1", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco2", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco3", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco4", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco5", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco6", Kind::Image, "Panel_Decoration"},
+          {"Panel_Info", Kind::Panel, "Panel_Center"},
+          {"Panel_ItemPage", Kind::Panel, "Panel_Info"},
+          {"ListView_Birds", Kind::List, "Panel_ItemPage"},
+          {"Panel_Item", Kind::Panel},
+          {"Img_SelBox", Kind::Image, "Panel_Item"},
+          {"Img_Icon", Kind::Image, "Panel_Item"},
+          {"Img_New", Kind::Image, "Panel_Item"},
+          {"Img_Lock", Kind::Image, "Panel_Item"},
+          {"Img_ItemIcon", Kind::Image, "Panel_ItemPage"},
+          {"Txt_Name", Kind::Text, "Panel_ItemPage"},
+          {"Txt_Desc", Kind::Text, "Panel_ItemPage"},
+          {"Txt_Price", Kind::Text, "Img_Pricebg"},
+          {"Img_Pricebg", Kind::Image, "Panel_ItemPage"},
+          {"Img_Hot", Kind::Image, "Panel_ItemPage"},
+          {"Img_Flag", Kind::Image, "Panel_ItemPage"},
+          {"Img_Chosen", Kind::Image, "Panel_ItemPage"},
+          {"Btn_Buy", Kind::Button, "Panel_ItemPage"},
+          {"Btn_Play", Kind::Button, "Panel_ItemPage"}}},
         {"ui/UI_NavMenu.csb",
          {{"Panel_Content", Kind::Panel},
           {"Panel_Diamond", Kind::Panel, "Panel_Content"},
@@ -157,6 +225,32 @@ const std::vector<ShippedLayout>& shippedLayouts() {
           {"Panel_Shop", Kind::Panel, "Panel_Content"},
           {"Panel_MoreGame", Kind::Panel, "Panel_Content"},
           {"Panel_TouchEnabled", Kind::Panel}}},
+        {"ui/UI_SettingDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Img_Bg", Kind::Image},
+          {"Panel_Decoration", Kind::Panel, "Panel_Center"},
+          {"Img_Deco1", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco2", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco3", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco4", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco5", Kind::Image, "Panel_Decoration"},
+          {"Img_Deco6", Kind::Image, "Panel_Decoration"},
+          {"Img_Dialog", Kind::Image, "Panel_Center"},
+          {"Img_Info", Kind::Image},
+          {"Img_Name", Kind::Image},
+          {"Btn_SoundOn", Kind::Button},
+          {"Btn_SoundOff", Kind::Button},
+          {"Panel_Rate", Kind::Panel},
+          {"Btn_Rate", Kind::Button, "Panel_Rate"},
+          {"Img_Diamond", Kind::Image, "Panel_Rate"},
+          {"Panel_Share", Kind::Panel},
+          {"Btn_Share", Kind::Button, "Panel_Share"}}},
+        {"ui/UI_HelpDialog.csb",
+         {{"Panel_Game", Kind::Panel},
+          {"Panel_Center", Kind::Panel},
+          {"Panel_Content", Kind::Panel, "Panel_Center"},
+          {"Btn_Close", Kind::Button, "Panel_Content"}}},
     };
     return table;
 }
@@ -332,6 +426,15 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_GameOverDialog.csb", "Panel_Restart", false},
         {"ui/UI_GameOverDialog.csb", "Panel_MainMenu", false},
         {"ui/UI_TipDialog.csb", "Panel_Content", false},
+        {"ui/UI_SettingDialog.csb", "Panel_Decoration", true},
+        {"ui/UI_SettingDialog.csb", "Img_Dialog", false},
+        {"ui/UI_HelpDialog.csb", "Panel_Content", false},
+        {"ui/UI_UnlockDialog.csb", "Panel_Content", false},
+        {"ui/UI_ShopDialog.csb", "Panel_Decoration", true},
+        {"ui/UI_SignReward.csb", "Panel_Decoration", true},
+        {"ui/UI_SignReward.csb", "Img_Dialog", false},
+        {"ui/UI_SignReward.csb", "Btn_SignIn", false},
+        {"ui/UI_ShopDialog.csb", "Panel_Info", false},
         {"ui/UI_NavMenu.csb", "Panel_Diamond", false},
         {"ui/UI_NavMenu.csb", "Panel_Set", false},
         {"ui/UI_NavMenu.csb", "Panel_Pause", false},
@@ -342,11 +445,15 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_NavMenu.csb", "Panel_Gift", false},
         {"ui/UI_NavMenu.csb", "Panel_Shop", false},
     };
-    for (int i = 1; i <= 6; ++i) {
-        auto root = LayoutReader::load("ui/UI_GameOverDialog.csb");
-        Widget* deco = find(root.get(), "Img_Deco" + std::to_string(i));
-        ASSERT_NE(deco, nullptr);
-        EXPECT_EQ(deco->getPositionType(), Widget::PositionType::Percent) << i;
+    for (const char* layout :
+         {"ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb", "ui/UI_ShopDialog.csb",
+          "ui/UI_SignReward.csb"}) {
+        for (int i = 1; i <= 6; ++i) {
+            auto root = LayoutReader::load(layout);
+            Widget* deco = find(root.get(), "Img_Deco" + std::to_string(i));
+            ASSERT_NE(deco, nullptr) << layout;
+            EXPECT_EQ(deco->getPositionType(), Widget::PositionType::Percent) << layout << i;
+        }
     }
     for (const auto& p : placed) {
         auto root = LayoutReader::load(p.layout);
@@ -369,6 +476,18 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         // Sized to the window and moved to its centre.
         {"ui/UI_GameOverDialog.csb", "Panel_Center", {0.5f, 0.5f}},
         {"ui/UI_TipDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SettingDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_HelpDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_UnlockDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SuccessDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_ShopDialog.csb", "Panel_Center", {0.5f, 0.5f}},
+        {"ui/UI_SignReward.csb", "Panel_Center", {0.5f, 0.5f}},
+        // The card stands on the height it shares with the button, which sits across its edge.
+        {"ui/UI_SignReward.csb", "Img_Dialog", {0.5f, 0}},
+        {"ui/UI_SignReward.csb", "Btn_SignIn", {0.5f, 0.5f}},
+        // Placed by its centre at its percent position.
+        {"ui/UI_HelpDialog.csb", "Panel_Content", {0.5f, 0.5f}},
+        {"ui/UI_ShopDialog.csb", "Panel_Info", {0.5f, 0.5f}},
         {"ui/UI_Play.csb", "Panel_Tile", {0.5f, 0.5f}},
         // Pinned to the top right corner and the bottom centre.
         {"ui/UI_Play.csb", "Panel_Score", {1, 1}},
@@ -393,7 +512,10 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
     EXPECT_EQ(find(tip.get(), "Btn_No")->getTag(), 0);
     EXPECT_EQ(find(tip.get(), "Btn_Yes")->getTag(), 1);
     EXPECT_EQ(find(tip.get(), "Btn_Ok")->getTag(), 2);
-    for (const char* layout : {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb"}) {
+    for (const char* layout :
+         {"ui/UI_TipDialog.csb", "ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb",
+          "ui/UI_HelpDialog.csb", "ui/UI_UnlockDialog.csb", "ui/UI_ShopDialog.csb",
+          "ui/UI_SignReward.csb"}) {
         auto root = LayoutReader::load(layout);
         auto* game = find(root.get(), "Panel_Game");
         ASSERT_NE(game, nullptr) << layout;

@@ -490,9 +490,10 @@ TEST_F(NavMenuTest, CreditingAtOnce) {
     }
 }
 
-TEST_F(NavMenuTest, RateRewardIsCreditedWhenThePopupIsDismissed) {
+TEST_F(NavMenuTest, RateRewardPopupCelebratesWhatItsSenderCredited) {
     TestMenu& m = build();
-    save().setIntSave(SAVE_ID_INT_DIAMOND, 3);
+    // The settings dialog stores the diamonds with their flag before it tells the menu.
+    save().setIntSave(SAVE_ID_INT_DIAMOND, 13);
     const auto reward = perch::Integer::create(10);
     perch::NotificationCenter::instance().postNotification(ENotify_Player_Reward, reward.get());
     EXPECT_EQ(m.popupsOpened, 0);
@@ -503,16 +504,16 @@ TEST_F(NavMenuTest, RateRewardIsCreditedWhenThePopupIsDismissed) {
     auto popup = m.last;
     EXPECT_EQ(m.getSuccessPopup(), popup.lock().get());
     EXPECT_EQ(popup.lock()->getLocalZOrder(), NavMenuForm::kPopupZ);
-    EXPECT_EQ(balance(), 3) << "not before the player dismisses it";
+    EXPECT_EQ(m.getDiamondText(), "0") << "the counter waits for the player";
     EXPECT_EQ(shownPanels(m), kHomePanels) << "a popup over the bare home screen";
 
     m.popupCallback(nullptr);
-    EXPECT_EQ(balance(), 13);
+    EXPECT_EQ(balance(), 13) << "nothing credited twice";
     EXPECT_EQ(m.getDiamondText(), "13");
     EXPECT_TRUE(popup.expired()) << "closed";
     EXPECT_EQ(m.getSuccessPopup(), nullptr);
     m.popupCallback(nullptr);
-    EXPECT_EQ(balance(), 13) << "credited once";
+    EXPECT_EQ(balance(), 13);
 
     // No amount, or none worth giving: nothing.
     m.popupsOpened = 0;
@@ -618,17 +619,13 @@ TEST_F(NavMenuTest, ExitDialogAsksAndYesEnds) {
 }
 
 TEST_F(NavMenuTest, DialogsOfLaterScreensLogOneLineEach) {
-    // The menu as the game has it: no dialog beyond the alert exists yet.
+    // The menu as the game has it: a dialog of a screen still to come logs and opens nothing.
     auto real = NavMenuForm::create();
     scene->addChild(real, 2);
     real->showHomeMenu();
     logs.clear();
-    real->showDialog(WINDOW_ID_SHOP);
-    real->showLoginRewardForm();
-    real->showHelpDialog(nullptr);
-    real->showUnlockDialog(1, {});
-    real->showBuySuccess("imgs/common/ui_diamond.png", 1.0f, {}, 3);
-    EXPECT_EQ(logs.size(), 5u);
+    real->showDialog(WINDOW_ID_GIFT_REWARD);
+    EXPECT_EQ(logs.size(), 1u);
     EXPECT_EQ(real->getCurrentDialog(), nullptr);
     EXPECT_EQ(real->getChildrenCount(), 1u) << "only its layout";
     EXPECT_EQ(shownPanels(*real), kHomePanels);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/platform/SettingsStore.h"
@@ -120,6 +121,35 @@ TEST_F(SaveManageTest, FloatPairRoundTrips) {
     saves().setFloatSave(SAVE_ID_INT_DIAMOND, 2.5f);
     EXPECT_FLOAT_EQ(saves().getFloatSave(SAVE_ID_INT_DIAMOND, 0.0f), 2.5f);
     EXPECT_FLOAT_EQ(saves().getFloatSave(SAVE_ID_INT_MOST_SCORE, 1.25f), 1.25f);
+}
+
+// Times are kept in full past January 2038, and what a 32-bit build stored after the wrap (a
+// negative int) reads as the time it meant.
+TEST_F(SaveManageTest, TimesReadTheSameBeforeAndAfter2038) {
+    const int64_t wrap = int64_t{1} << 31;
+    struct Case {
+        int64_t stored;
+        int64_t meant;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {1'700'000'000, 1'700'000'000},
+        {wrap - 1, wrap - 1},
+        {wrap + 100, wrap + 100},   // written in full by this build
+        {-wrap, wrap},              // the 32-bit wrap itself
+        {-wrap + 100, wrap + 100},  // a 32-bit build, 100 s after the wrap
+        {int64_t{5} << 32, int64_t{5} << 32},
+    };
+    for (const auto& c : cases) {
+        store().setInt64("SAVE_ID_INT_LAST_GET_GIFT", c.stored);
+        EXPECT_EQ(saves().getTimeSave(SAVE_ID_INT_LAST_GET_GIFT), c.meant) << c.stored;
+    }
+    saves().setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, wrap + 7);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt64("SAVE_ID_INT_LAST_GET_GIFT", 0), wrap + 7) << "stored in full";
+    EXPECT_EQ(saves().getTimeSave(SAVE_ID_INT_LAST_GET_GIFT), wrap + 7);
+    EXPECT_EQ(saves().getTimeSave(PS_SAVE_ID_MAX), 0);
 }
 
 // The end marker and stray ids read as the default and store nothing.

@@ -7,6 +7,7 @@
 #include "app/GameScene.h"
 #include "app/HomeForm.h"
 #include "app/LoadingForm.h"
+#include "dialogs/HelpForm.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Scene.h"
 #include "engine/events/NotificationCenter.h"
@@ -65,6 +66,21 @@ protected:
             }
         }
         return false;
+    }
+
+    // The help dialogs on the home screen's menu.
+    std::vector<HelpForm*> helps() {
+        std::vector<HelpForm*> out;
+        NavMenuForm* menu = home() != nullptr ? home()->getNavForm() : nullptr;
+        if (menu == nullptr) {
+            return out;
+        }
+        for (const auto& child : menu->getChildren()) {
+            if (auto* help = dynamic_cast<HelpForm*>(child.get())) {
+                out.push_back(help);
+            }
+        }
+        return out;
     }
 
     int exitPosts = 0;
@@ -146,24 +162,60 @@ TEST_F(SceneFlowTest, HomeScreenLayout) {
                                                            "Panel_Shop", "Panel_Help"}));
 }
 
-TEST_F(SceneFlowTest, FirstEntryHidesTheScoreAndAsksForHelpOnce) {
+TEST_F(SceneFlowTest, FirstEntryHidesTheScoreAndOpensTheHelpOnce) {
     save().setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
     save().setIntSave(SAVE_ID_INT_FIGHT_BIRD, 0);
     run(HomeForm::scene());
     EXPECT_FALSE(homeWidget("Panel_Score")->isVisible());
     EXPECT_EQ(text(home()->getRootWidget(), "Txt_Score"), "0");
-    EXPECT_FALSE(save().getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true)) << "written at once";
+    EXPECT_TRUE(save().getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false))
+        << "not shown yet, so not counted yet";
     EXPECT_NE(save().getIntSave(SAVE_ID_INT_FIGHT_BIRD, 0), 0) << "the player was reset";
 
-    const std::string helpLine = "nav menu: the help dialog is not available yet";
     advance(1.0 - 1.0 / 60);
-    EXPECT_EQ(logCount(helpLine), 0);
+    EXPECT_TRUE(helps().empty());
     advance(1.0 / 60);
-    EXPECT_EQ(logCount(helpLine), 1) << "help opens by itself 1 s after the home screen";
+    ASSERT_EQ(helps().size(), 1u) << "help opens by itself 1 s after the home screen";
+    EXPECT_EQ(helps()[0]->getLocalZOrder(), NavMenuForm::kPopupZ);
+    EXPECT_FALSE(save().getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true)) << "shown now";
+    EXPECT_EQ(home()->getNavForm()->getMode(), NavMenuForm::Mode::Home)
+        << "the home buttons stay under the popup";
+
+    advance(0.2);  // popped in
+    tap(widget(helps()[0]->getRootWidget(), "Btn_Close"));
+    advance(0.3);
+    EXPECT_TRUE(helps().empty());
 
     run(HomeForm::scene());
     advance(3);
-    EXPECT_EQ(logCount(helpLine), 1) << "once per installation";
+    EXPECT_TRUE(helps().empty()) << "once per installation";
+}
+
+TEST_F(SceneFlowTest, FirstHelpIsKeptForTheNextVisitWhenThePlayerStartsAtOnce) {
+    save().setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
+    run(HomeForm::scene());
+    advance(0.2);
+    tap(homeWidget("Panel_Start"));
+    advance(0.5);
+    ASSERT_EQ(sceneName(), "game") << "left within the first second";
+    advance(2);
+    EXPECT_TRUE(save().getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false)) << "never shown";
+
+    run(HomeForm::scene());
+    advance(1.0);
+    EXPECT_EQ(helps().size(), 1u) << "the next visit greets the player with it";
+    EXPECT_FALSE(save().getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true));
+}
+
+TEST_F(SceneFlowTest, HelpOpenedByItsButtonFirstIsNotOpenedAgainByItself) {
+    save().setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
+    run(HomeForm::scene());
+    advance(0.3);
+    tap(widget(home()->getNavForm()->getContentPanel(), "Btn_Help"));
+    ASSERT_EQ(helps().size(), 1u);
+    EXPECT_FALSE(save().getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true));
+    advance(1.5);
+    EXPECT_EQ(helps().size(), 1u) << "not a second one over it";
 }
 
 TEST_F(SceneFlowTest, StartButtonLeadsToTheGameHalfASecondAfterRelease) {

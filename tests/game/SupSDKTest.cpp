@@ -2,6 +2,10 @@
 // SupSDK on the desktop: the stand-in for the phone's Java side.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "platform/SupSDK.h"
 #include "platform/UrlEncode.h"
 #include "platform/VideoOverlay.h"
+#include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
 
 #ifdef BRAMBLE_HAVE_JNI
@@ -243,6 +248,52 @@ TEST_F(SupSDKTest, ALinkTheSystemRefusesLeavesOneLogLine) {
     sdk().showRate();
     EXPECT_EQ(urls.size(), 1u);
     EXPECT_EQ(logLines.size(), 1u);
+}
+
+// A stand-in for the system's link opener on PATH, which notes the link it was handed.
+class FakeXdgOpen {
+public:
+    FakeXdgOpen() {
+        const std::string script = dir.file("xdg-open");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << dir.file("links")
+                              << "\"\n";
+        ::chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        savedPath = path != nullptr ? path : "";
+        setenv("PATH", (dir.path() + ":" + savedPath).c_str(), 1);
+    }
+    ~FakeXdgOpen() { setenv("PATH", savedPath.c_str(), 1); }
+    std::string links() const { return testing_support::readBytes(dir.file("links")); }
+
+    testing_support::TempDir dir;
+    std::string savedPath;
+};
+
+TEST_F(SupSDKTest, WindowedRunsHandTheLinkToTheSystemAndOthersOnlyNoteIt) {
+    FakeXdgOpen system;
+    sdk().desktop().takeRequestedLinks();
+    EXPECT_TRUE(DesktopBridge::openWithSystem("https://example.org/a"));
+    EXPECT_EQ(system.links(), "https://example.org/a\n") << "the fake stands in for a browser";
+
+    sdk().desktop().setUrlOpener(nullptr);
+    sdk().showRate();
+    sdk().showShareToEmail("");
+    EXPECT_EQ(system.links(), "https://example.org/a\n") << "nothing was opened";
+    const auto noted = sdk().desktop().takeRequestedLinks();
+    ASSERT_EQ(noted.size(), 2u);
+    EXPECT_EQ(noted[0], "https://play.google.com/store/apps/details?id=mossowl.bramble");
+    EXPECT_EQ(noted[1].rfind("mailto:", 0), 0u);
+    EXPECT_TRUE(sdk().desktop().takeRequestedLinks().empty());
+    EXPECT_TRUE(logLines.empty());
+
+    // A run nobody asks keeps only the latest links.
+    for (size_t i = 0; i < DesktopBridge::kMaxNotedLinks + 5; ++i) {
+        sdk().showMoreGame("g" + std::to_string(i));
+    }
+    const auto kept = sdk().desktop().takeRequestedLinks();
+    ASSERT_EQ(kept.size(), DesktopBridge::kMaxNotedLinks);
+    EXPECT_EQ(kept.back(), std::string(DesktopBridge::kStorePage) + "g" +
+                               std::to_string(DesktopBridge::kMaxNotedLinks + 4));
 }
 
 TEST_F(SupSDKTest, TheDesktopIsOnlineWithNoCaptureAndItsOwnPackageName) {

@@ -10,7 +10,6 @@ import os
 from xml.sax.saxutils import escape
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OUT = os.path.join(ROOT, "res", "particle")
 
 ADDITIVE = (770, 1)  # GL_SRC_ALPHA, GL_ONE
 ALPHA = (770, 771)   # GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
@@ -69,16 +68,29 @@ EFFECTS = {
         finishColor=(1.0, 0.6, 0.9, 0.0), finishColorVariance=(0.0, 0.2, 0.1, 0.0),
         rotationStartVariance=180.0, rotationEnd=270.0, rotationEndVariance=90.0,
         textureFileName="p_star.png"),
-    # today's card of the sign-in dialog: a soft endless glitter (duration -1 runs until removed)
+    # today's card of the sign-in dialog: an endless golden glitter (duration -1 runs until
+    # removed), blended plainly so it shows over the white card as well as over the header
     "particle_5": dict(
-        configName="sign_glitter", maxParticles=14, emissionRate=9.0, duration=-1.0,
+        configName="sign_glitter", maxParticles=22, emissionRate=16.0, duration=-1.0,
         particleLifespan=1.4, particleLifespanVariance=0.4, angle=90.0, angleVariance=30.0,
-        speed=14.0, speedVariance=8.0, gravityy=10.0,
-        sourcePositionVariancex=55.0, sourcePositionVariancey=70.0,
-        startParticleSize=20.0, startParticleSizeVariance=8.0, finishParticleSize=0.0,
-        startColor=(1.0, 0.97, 0.75, 1.0), startColorVariance=(0.0, 0.03, 0.2, 0.0),
-        finishColor=(1.0, 1.0, 1.0, 0.0), rotationEnd=90.0, rotationEndVariance=45.0,
+        speed=16.0, speedVariance=8.0, gravityy=10.0,
+        sourcePositionVariancex=62.0, sourcePositionVariancey=80.0,
+        startParticleSize=26.0, startParticleSizeVariance=8.0, finishParticleSize=4.0,
+        startColor=(1.0, 0.74, 0.12, 1.0), startColorVariance=(0.0, 0.08, 0.1, 0.0),
+        finishColor=(1.0, 0.9, 0.4, 0.0), rotationEnd=90.0, rotationEndVariance=45.0,
+        blend=ALPHA,
         textureFileName="p_sparkle.png"),
+    # the touch trail of the gesture component: a warm glow that follows the fingertip, with sparks
+    # shed around it (particles move with the effect node, so the glow stays on the finger)
+    "TouchEffect": dict(
+        folder="animation", configName="touch_trail", emissionRate=80.0, duration=-1.0,
+        particleLifespan=0.45, particleLifespanVariance=0.12, angle=90.0, angleVariance=180.0,
+        speed=75.0, speedVariance=30.0, sourcePositionVariancex=4.0, sourcePositionVariancey=4.0,
+        startParticleSize=26.0, startParticleSizeVariance=8.0, finishParticleSize=4.0,
+        finishParticleSizeVariance=2.0,
+        startColor=(1.0, 0.66, 0.12, 0.95), startColorVariance=(0.0, 0.1, 0.1, 0.05),
+        finishColor=(0.93, 0.3, 0.55, 0.0), finishColorVariance=(0.05, 0.1, 0.1, 0.0),
+        blend=ALPHA, textureFileName="particle/p_dot.png"),
 }
 
 
@@ -112,11 +124,15 @@ def plist(params):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
     for name, params in EFFECTS.items():
-        with open(os.path.join(OUT, name + ".plist"), "w") as f:
+        params = dict(params)
+        # Effects live under res/particle/ unless they name their own folder; a texture outside
+        # the effect's folder is named by its path under res/.
+        folder = params.pop("folder", "particle")
+        os.makedirs(os.path.join(ROOT, "res", folder), exist_ok=True)
+        with open(os.path.join(ROOT, "res", folder, name + ".plist"), "w") as f:
             f.write(plist(params))
-        print(f"  res/particle/{name}.plist ({params['configName']})")
+        print(f"  res/{folder}/{name}.plist ({params['configName']})")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,106 @@
+#include "automation/RewardAutomation.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "automation/Console.h"
+#include "dialogs/SignRewardForm.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextAtlas.h"
+#include "engine/ui/Widget.h"
+#include "util/GTools.h"
+
+namespace {
+
+// Searched in the scene graph, as the menu is: the dialog is a child of the running scene's menu.
+SignRewardForm* findSignIn(perch::Node& node) {
+    if (auto* form = dynamic_cast<SignRewardForm*>(&node)) {
+        return form;
+    }
+    for (const auto& child : node.getChildren()) {
+        if (SignRewardForm* found = findSignIn(*child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+perch::Node* directChild(perch::Node* parent, const std::string& name) {
+    for (const auto& child : parent->getChildren()) {
+        if (child->getName() == name) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+bool shown(const perch::Node* node) {
+    return node != nullptr && node->isVisible();
+}
+
+std::string textOf(perch::Widget* widget) {
+    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
+        return atlas->getString();
+    }
+    if (auto* label = dynamic_cast<perch::Text*>(widget)) {
+        return label->getString();
+    }
+    return "";
+}
+
+void writeDay(JsonWriter& w, perch::Widget* panel) {
+    GTools& tools = *GTools::getInstance();
+    perch::Widget* count = tools.getWidget(panel, "Txt_RewardCount");
+    const std::string countText = shown(count) ? textOf(count) : "";
+    w.StartObject();
+    w.Key("flag");
+    w.Bool(shown(tools.getWidget(panel, "Img_Flag")));
+    w.Key("count");
+    if (countText.empty()) {
+        w.Null();
+    } else {
+        w.Int(std::atoi(countText.c_str()));
+    }
+    w.Key("countText");
+    w.String(countText.c_str());
+    w.Key("highlight");
+    w.Bool(shown(directChild(panel, "Particle_1")));
+    w.Key("caption");
+    w.String(textOf(tools.getWidget(panel, "Txt_Day")).c_str());
+    w.EndObject();
+}
+
+void writeSignIn(JsonWriter& w, const SignRewardForm& form) {
+    w.StartObject();
+    w.Key("claimDay");
+    w.Int(form.getClaimDay());
+    w.Key("button");
+    const perch::Widget* button = form.getSignButton();
+    w.Bool(button != nullptr && button->isEnabled());
+    w.Key("days");
+    w.StartArray();
+    for (perch::Widget* panel : form.getDayPanels()) {
+        writeDay(w, panel);
+    }
+    w.EndArray();
+    w.EndObject();
+}
+
+}  // namespace
+
+void registerRewardAutomation(Console& console) {
+    console.addStateField(
+        "clock", [](JsonWriter& w) { w.Int64(GTools::getInstance()->currentMachineTime()); });
+    console.addStateField("signin", [](JsonWriter& w) {
+        perch::Scene* scene = perch::Stage::current().getRunningScene();
+        const SignRewardForm* form = scene != nullptr ? findSignIn(*scene) : nullptr;
+        if (form != nullptr) {
+            writeSignIn(w, *form);
+        } else {
+            w.Null();
+        }
+    });
+}

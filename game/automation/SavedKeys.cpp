@@ -1,0 +1,136 @@
+#include "automation/SavedKeys.h"
+
+#include <charconv>
+
+#include "config/DecoItem.h"
+#include "config/ItemList.h"
+#include "engine/platform/SettingsStore.h"
+#include "save/SaveManage.h"
+
+namespace {
+
+// Keys of the store that are neither a SAVE_ID nor a bird's unlock flag.
+const std::vector<SavedKey>& otherKeys() {
+    // The daily sign-in: the day last collected and when.
+    static const std::vector<SavedKey> keys = {
+        {ItemList::kLoginDayKey, false, 0},
+        {ItemList::kLoginTimeKey, false, 0},
+    };
+    return keys;
+}
+
+// The SAVE_ID of a key, or PS_SAVE_ID_MAX when it is not one.
+SAVE_ID saveIdOf(const std::string& key) {
+    for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
+        const auto id = static_cast<SAVE_ID>(i);
+        if (SaveMapping::getSaveKey(id) == key) {
+            return id;
+        }
+    }
+    return PS_SAVE_ID_MAX;
+}
+
+bool parseInt(const std::string& s, int& out) {
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return !s.empty() && ec == std::errc() && ptr == end;
+}
+
+bool parseWhole(const std::string& s, long long& out) {
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return !s.empty() && ec == std::errc() && ptr == end;
+}
+
+// Times in seconds since the epoch, kept in 64 bits.
+bool isTimeKey(const std::string& key) {
+    return key == SaveMapping::getSaveKey(SAVE_ID_INT_LAST_GET_GIFT) ||
+           key == ItemList::kLoginTimeKey;
+}
+
+}  // namespace
+
+std::vector<SavedKey> savedKeys() {
+    std::vector<SavedKey> keys;
+    for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
+        const auto id = static_cast<SAVE_ID>(i);
+        SavedKey k;
+        k.key = SaveMapping::getSaveKey(id);
+        k.isBool = k.key.rfind("SAVE_ID_BOOL_", 0) == 0;
+        // The sound is on until the player switches it off.
+        k.fallback = id == SAVE_ID_BOOL_IS_SOUND_ON ? 1 : 0;
+        keys.push_back(k);
+    }
+    for (const SavedKey& k : otherKeys()) {
+        keys.push_back(k);
+    }
+    for (const DecoItem* item : ItemList::getInstance()->getDecoItemList()) {
+        if (!item->getFUnlockKey().empty()) {
+            keys.push_back({item->getFUnlockKey(), true, 0});
+        }
+    }
+    return keys;
+}
+
+void writeSavedState(JsonWriter& w) {
+    w.StartObject();
+    SaveManage* save = SaveManage::getInstance();
+    perch::SettingsStore& store = perch::SettingsStore::instance();
+    for (const SavedKey& k : savedKeys()) {
+        w.Key(k.key.c_str());
+        const SAVE_ID id = saveIdOf(k.key);
+        if (k.isBool) {
+            w.Bool(id != PS_SAVE_ID_MAX ? save->getBoolSave(id, k.fallback != 0)
+                                        : store.getBool(k.key, k.fallback != 0));
+        } else {
+            // In full: times since the epoch outgrow 32 bits in 2038.
+            w.Int64(store.getInt64(k.key, k.fallback));
+        }
+    }
+    w.EndObject();
+}
+
+std::string writeSavedValue(const std::string& key, const std::string& value) {
+    for (const SavedKey& k : savedKeys()) {
+        if (k.key != key) {
+            continue;
+        }
+        const SAVE_ID id = saveIdOf(key);
+        if (k.isBool) {
+            if (value != "true" && value != "false") {
+                return key + " takes true or false, not '" + value + "'";
+            }
+            const bool flag = value == "true";
+            if (id != PS_SAVE_ID_MAX) {
+                SaveManage::getInstance()->setBoolSave(id, flag);
+            } else {
+                perch::SettingsStore::instance().setBool(key, flag);
+                perch::SettingsStore::instance().flush();
+            }
+            return "";
+        }
+        if (isTimeKey(key)) {
+            long long seconds = 0;
+            if (!parseWhole(value, seconds)) {
+                return key + " takes a whole number of seconds, not '" + value + "'";
+            }
+            perch::SettingsStore::instance().setInt64(key, seconds);
+            perch::SettingsStore::instance().flush();
+            return "";
+        }
+        int number = 0;
+        if (!parseInt(value, number)) {
+            return key + " takes a whole number, not '" + value + "'";
+        }
+        if (id != PS_SAVE_ID_MAX) {
+            SaveManage::getInstance()->setIntSave(id, number);
+        } else {
+            perch::SettingsStore::instance().setInt(key, number);
+            perch::SettingsStore::instance().flush();
+        }
+        return "";
+    }
+    return "no saved key '" + key + "' (see state.saved)";
+}

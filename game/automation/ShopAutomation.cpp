@@ -1,0 +1,267 @@
+#include "automation/ShopAutomation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "automation/Console.h"
+#include "automation/SavedKeys.h"
+#include "dialogs/BuySuccessForm.h"
+#include "dialogs/ShopForm.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Widget.h"
+#include "forms/AlertDialog.h"
+#include "forms/NotificationNames.h"
+#include "util/GTools.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+// How far the finger moves in one frame of a drag, in points: a brisk but ordinary swipe.
+constexpr float kDragStep = 12.0f;
+// Frames the finger rests before it lets go, so the list stops where it was dragged to
+// (the list throws with the speed of the last 0.1 s).
+constexpr int kRestFrames = 8;
+// A drag never needs more frames than this; past it the row cannot be brought into view.
+constexpr int kMaxDragFrames = 2000;
+
+// The topmost node of type T in the running scene, in drawing order; null when there is none.
+template <typename T>
+T* topmost() {
+    perch::Scene* scene = perch::Stage::current().getRunningScene();
+    T* found = nullptr;
+    if (scene != nullptr) {
+        scene->walkDrawOrder([&found](perch::Node& n) {
+            if (auto* t = dynamic_cast<T*>(&n)) {
+                found = t;
+            }
+        });
+    }
+    return found;
+}
+
+bool shown(const perch::Widget* w) {
+    return w != nullptr && w->isVisible();
+}
+
+std::string textOf(perch::Widget* w) {
+    auto* t = dynamic_cast<perch::Text*>(w);
+    return t != nullptr ? t->getString() : "";
+}
+
+void writeShop(JsonWriter& w, const ShopForm& shop) {
+    w.StartObject();
+    w.Key("selected");
+    w.Int(shop.getSelectedItemID());
+    w.Key("rows");
+    w.StartArray();
+    for (int id : shop.getRowIds()) {
+        w.Int(id);
+    }
+    w.EndArray();
+    w.Key("framed");
+    w.StartArray();
+    for (int id : shop.getRowIds()) {
+        if (shown(GTools::getInstance()->getWidget(shop.getRow(id), "Img_SelBox"))) {
+            w.Int(id);
+        }
+    }
+    w.EndArray();
+    for (auto [field, widget] : {std::pair{"buy", "Btn_Buy"},
+                                 {"play", "Btn_Play"},
+                                 {"flag", "Img_Flag"},
+                                 {"price", "Img_Pricebg"}}) {
+        w.Key(field);
+        w.Bool(shown(shop.getDetailWidget(widget)));
+    }
+    w.Key("priceText");
+    w.String(textOf(shop.getDetailWidget("Txt_Price")).c_str());
+    w.EndObject();
+}
+
+perch::Rect worldRect(perch::Node* node) {
+    return GTools::getInstance()->toWorldRect(node);
+}
+
+// How far (in points, along the list) the row lies outside the list: positive when it must
+// come towards the start (later in the list), negative towards the end, 0 when fully in view.
+float outOfView(perch::ListView& list, perch::Widget& row) {
+    const perch::Rect view = worldRect(&list);
+    const perch::Rect r = worldRect(&row);
+    const float eps = 0.5f;
+    if (list.getDirection() == perch::ListView::Direction::Horizontal) {
+        if (r.maxX() > view.maxX() + eps) {
+            return r.maxX() - view.maxX();
+        }
+        if (r.minX() < view.minX() - eps) {
+            return r.minX() - view.minX();
+        }
+        return 0;
+    }
+    // Vertical lists run top to bottom: a row below the view is later in the list.
+    if (r.minY() < view.minY() - eps) {
+        return view.minY() - r.minY();
+    }
+    if (r.maxY() > view.maxY() + eps) {
+        return view.maxY() - r.maxY();
+    }
+    return 0;
+}
+
+// Drags the list with a finger, as a player would, until the row is fully in view. False when
+// the list cannot bring it there.
+bool dragIntoView(Console& console, perch::ListView& list, perch::Widget& row) {
+    auto& events = perch::Stage::current().events();
+    const bool horizontal = list.getDirection() == perch::ListView::Direction::Horizontal;
+    const perch::Rect view = worldRect(&list);
+    int frames = 0;
+    while (std::fabs(outOfView(list, row)) > 0) {
+        const float need = outOfView(list, row);
+        // Later rows come into view when the finger moves left (or up); it starts at the far
+        // side so it has room to travel.
+        const float dir = need > 0 ? -1.0f : 1.0f;
+        perch::Vec2 p(view.origin.x + view.size.width / 2, view.origin.y + view.size.height / 2);
+        if (horizontal) {
+            p.x = view.origin.x + view.size.width * (dir < 0 ? 0.85f : 0.15f);
+        } else {
+            p.y = view.origin.y + view.size.height * (dir < 0 ? 0.15f : 0.85f);
+        }
+        const float room = (horizontal ? view.size.width : view.size.height) * 0.7f;
+        const float before = list.getScrollOffset();
+        events.queueTouch(perch::TouchPhase::Began, 0, p);
+        console.advance(kFrame);
+        // Past the drag threshold first; then as far as the row needs, or the finger's room.
+        float travelled = 0;
+        while (travelled < room && frames < kMaxDragFrames) {
+            float step = kDragStep;
+            if (list.isDragging()) {
+                const float left = std::fabs(outOfView(list, row));
+                if (left <= 0) {
+                    break;
+                }
+                step = std::min(step, left);
+            }
+            travelled += step;
+            if (horizontal) {
+                p.x += dir * step;
+            } else {
+                p.y -= dir * step;
+            }
+            events.queueTouch(perch::TouchPhase::Moved, 0, p);
+            console.advance(kFrame);
+            ++frames;
+        }
+        for (int i = 0; i < kRestFrames; ++i) {
+            console.advance(kFrame);
+        }
+        events.queueTouch(perch::TouchPhase::Ended, 0, p);
+        console.advance(kFrame);
+        // Let a spring back (dragged past an end) settle.
+        for (int i = 0; i < 120 && list.isScrolling(); ++i) {
+            console.advance(kFrame);
+        }
+        if (list.getScrollOffset() == before || frames >= kMaxDragFrames) {
+            return std::fabs(outOfView(list, row)) <= 0;
+        }
+    }
+    return true;
+}
+
+std::string tapItem(Console& console, const std::string& idText) {
+    int id = 0;
+    auto [ptr, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    if (idText.empty() || ec != std::errc() || ptr != idText.data() + idText.size()) {
+        return "usage: tap item:ID (a bird's id)";
+    }
+    ShopForm* shop = topmost<ShopForm>();
+    if (shop == nullptr) {
+        return "no shop is open";
+    }
+    perch::Widget* row = shop->getRow(id);
+    perch::ListView* list = shop->getItemListView();
+    if (row == nullptr || list == nullptr) {
+        return "the shop has no row for item " + idText;
+    }
+    if (!dragIntoView(console, *list, *row)) {
+        return "the shop's list cannot bring item " + idText + " into view";
+    }
+    console.tapAt(Console::centreOf(row));
+    return "";
+}
+
+}  // namespace
+
+void registerShopAutomation(Console& console) {
+    console.addCommand("save", [](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 2) {
+            return "usage: save KEY VALUE";
+        }
+        std::string error = writeSavedValue(a[0], a[1]);
+        if (error.empty()) {
+            // Open screens show the new value, as they would after any change of the game's.
+            perch::NotificationCenter::instance().postNotification(ENotify_Refresh);
+        }
+        return error;
+    });
+
+    Console::Command tap = console.command("tap");
+    console.addCommand("tap", [&console, tap](const std::vector<std::string>& a) -> std::string {
+        const std::string prefix = "item:";
+        if (a.size() == 1 && a[0].rfind(prefix, 0) == 0) {
+            return tapItem(console, a[0].substr(prefix.size()));
+        }
+        return tap ? tap(a) : "usage: tap X Y | tap NAME | tap item:ID";
+    });
+
+    console.addStateField("shop", [](JsonWriter& w) {
+        if (const ShopForm* shop = topmost<ShopForm>()) {
+            writeShop(w, *shop);
+        } else {
+            w.Null();
+        }
+    });
+    console.addStateField("alert", [](JsonWriter& w) {
+        if (const AlertDialog* alert = topmost<AlertDialog>()) {
+            w.StartObject();
+            w.Key("message");
+            w.Int(alert->getMsgID());
+            w.Key("okMode");
+            w.Bool(alert->getIsOkMode() != 0);
+            w.EndObject();
+        } else {
+            w.Null();
+        }
+    });
+    console.addStateField("confirm", [](JsonWriter& w) {
+        if (const BuySuccessForm* popup = topmost<BuySuccessForm>()) {
+            w.StartObject();
+            w.Key("icon");
+            w.String(popup->getIcon().c_str());
+            w.Key("number");
+            w.Int(popup->getNumber());
+            w.Key("countShown");
+            w.Bool(popup->getCountText() != nullptr);
+            w.EndObject();
+        } else {
+            w.Null();
+        }
+    });
+    console.addStateField("figure", [](JsonWriter& w) {
+        // The bird figure on the board, as the play screen loaded it.
+        auto* body = dynamic_cast<perch::ImageView*>(Console::findTopmost("Img_Role"));
+        if (body != nullptr) {
+            w.String(body->getTexturePath().c_str());
+        } else {
+            w.Null();
+        }
+    });
+}

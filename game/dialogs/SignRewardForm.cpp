@@ -1,0 +1,224 @@
+#include "dialogs/SignRewardForm.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "config/ItemList.h"
+#include "config/Message.h"
+#include "config/MessageList.h"
+#include "config/SignItem.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/platform/Log.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/LayoutReader.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextAtlas.h"
+#include "engine/ui/Widget.h"
+#include "forms/NotificationNames.h"
+#include "sound/SoundManage.h"
+#include "util/GTools.h"
+
+namespace {
+
+const char* const kBackground = "Panel_Game";
+const char* const kContent = "Panel_Center";
+// The button's look while there is nothing to collect, over its grey image.
+const perch::Color3B kGreyTint{190, 190, 190};
+const perch::Color3B kNoTint{255, 255, 255};
+
+GTools& tools() {
+    return *GTools::getInstance();
+}
+
+std::string messageText(int id) {
+    const Message* message = MessageList::getInstance()->getMessageByID(id);
+    return message != nullptr ? message->getMessageText() : std::string();
+}
+
+void setWidgetText(perch::Widget* widget, const std::string& text) {
+    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
+        atlas->setString(text);
+    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
+        label->setString(text);
+    }
+}
+
+void setShown(perch::Node* node, bool shown) {
+    if (node != nullptr) {
+        node->setVisible(shown);
+    }
+}
+
+// The card's own child of that name; the highlight sits directly on the card.
+perch::Node* directChild(perch::Node* parent, const std::string& name) {
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    for (const auto& child : parent->getChildren()) {
+        if (child->getName() == name) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SignRewardForm::SignRewardForm() : Form(WINDOW_ID_SIGN_REWARD) {
+    perch::NotificationCenter::instance().addObserver(
+        this, ENotify_Refresh, [this](perch::Object* sender) { refresh(sender); });
+}
+
+SignRewardForm::~SignRewardForm() {
+    perch::NotificationCenter::instance().removeObserver(this, ENotify_Refresh);
+}
+
+std::shared_ptr<SignRewardForm> SignRewardForm::create() {
+    return initialised(std::make_shared<SignRewardForm>());
+}
+
+bool SignRewardForm::init() {
+    if (!Form::init()) {
+        return false;
+    }
+    buildInterface();
+    return true;
+}
+
+perch::Widget* SignRewardForm::widget(const std::string& name) const {
+    return tools().getWidget(rootWidget.get(), name);
+}
+
+void SignRewardForm::buildInterface() {
+    rootWidget = perch::LayoutReader::load(kLayout);
+    if (!rootWidget) {
+        perch::log("sign-in: %s could not be loaded", kLayout);
+        return;
+    }
+    addChild(rootWidget);
+
+    if (perch::Widget* bg = widget("Img_Bg")) {
+        const float h = bg->getContentSize().height;
+        if (h > 0) {
+            bg->setScale(winSize.height / h);
+        }
+    }
+    perch::Widget* center = widget(kContent);
+    if (center != nullptr) {
+        center->setContentSize(winSize);
+        tools().autoLayoutNode(center, 5, 0);
+    }
+    tools().refreshPositionByScreen(center, "Panel_Decoration", true);
+    perch::Widget* decoration = tools().getWidget(center, "Panel_Decoration");
+    for (int i = 1; i <= 6; ++i) {
+        tools().refreshPositionByParent(decoration, "Img_Deco" + std::to_string(i), false);
+    }
+    tools().refreshPositionByScreen(center, "Img_Dialog", false);
+    tools().refreshPositionByScreen(center, "Btn_SignIn", false);
+    signButton = tools().getWidget(center, "Btn_SignIn");
+    if (signButton != nullptr) {
+        signButton->addClickEventListener([this](perch::Widget* w) { onClickSignCallBack(w); });
+    }
+    setWidgetText(tools().getWidget(center, "Txt_Btn"), messageText(kMsgCollect));
+
+    if (perch::Widget* list = widget("Panel_RewardList")) {
+        const int count = static_cast<int>(list->getChildrenCount());
+        for (int n = 1; n <= count; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Panel_Day%d", n);
+            if (perch::Widget* day = tools().getWidget(list, name)) {
+                day->setTag(n);
+                dayPanels.push_back(day);
+            }
+        }
+    }
+    refresh(nullptr);
+
+    showFormAction2(rootWidget.get(), kBackground, kContent);
+}
+
+void SignRewardForm::refresh(perch::Object* /*sender*/) {
+    ItemList* items = ItemList::getInstance();
+    const int lastTaken = items->getLoginDay();
+    const bool available = items->isLoginRewardAvailable();
+    // Only what this redraw finds can be collected.
+    claimDay = 0;
+    for (perch::Widget* panel : dayPanels) {
+        drawDay(panel, panel->getTag(), lastTaken, available);
+    }
+    drawButton(available);
+}
+
+void SignRewardForm::drawDay(perch::Widget* panel, int day, int lastTaken, bool available) {
+    const SignItem* reward = ItemList::getInstance()->getLoginRewardByDay(day);
+    if (reward == nullptr) {
+        // A day with nothing configured keeps the layout's look.
+        return;
+    }
+    const int next = std::min(lastTaken + 1, ItemList::kLoginDays);
+    perch::Widget* caption = tools().getWidget(panel, "Txt_Day");
+    setWidgetText(caption, messageText(reward->getFTitle()));
+    if (auto* image = dynamic_cast<perch::ImageView*>(tools().getWidget(panel, "Img_Reward"))) {
+        image->setVisible(true);
+        image->ignoreContentAdaptWithSize(true);
+        image->loadTexture(reward->getFIcon());
+    }
+    perch::Widget* count = tools().getWidget(panel, "Txt_RewardCount");
+    char amount[16];
+    std::snprintf(amount, sizeof amount, "%d", reward->getFNumber());
+    setWidgetText(count, amount);
+    setShown(count, false);
+    perch::Widget* shade = tools().getWidget(panel, "Img_ItemSd");
+    perch::Widget* flag = tools().getWidget(panel, "Img_Flag");
+    perch::Node* highlight = directChild(panel, "Particle_1");
+    setShown(shade, false);
+    setShown(flag, false);
+    setShown(highlight, false);
+
+    // Every day taken carries its flag, the seventh too once the ladder is done.
+    if (day <= lastTaken) {
+        setShown(flag, true);
+        setShown(shade, true);
+    } else {
+        setShown(count, true);
+        if (day == next && available) {
+            claimDay = next;
+            setShown(highlight, true);
+            setWidgetText(caption, messageText(kMsgToday));
+        }
+    }
+    if (reward->getFNumber() < 1) {
+        setShown(count, false);
+    }
+}
+
+void SignRewardForm::drawButton(bool available) {
+    if (signButton == nullptr) {
+        return;
+    }
+    signButton->setEnabled(available);
+    // The tint reaches the caption too, so the whole button reads "nothing to collect".
+    signButton->setColor(available ? kNoTint : kGreyTint);
+}
+
+void SignRewardForm::onClickSignCallBack(perch::Widget* /*sender*/) {
+    SoundManage::getInstance()->playSound(RES_SOUND_ID_CLICK, false, false);
+    ItemList* items = ItemList::getInstance();
+    SignItem* reward = items->getLoginRewardByDay(claimDay);
+    if (reward == nullptr) {
+        return;
+    }
+    items->saveLastLoginTime(claimDay, tools().currentMachineTime());
+    refresh(nullptr);
+    if (signCallback) {
+        signCallback(reward);
+    }
+    if (subWindowCallback) {
+        subWindowCallback(true);
+    }
+}
+
+void SignRewardForm::closeForm(perch::Object* sender) {
+    Form::closeForm(sender);
+    closeFormAction2(rootWidget.get(), kBackground, kContent);
+}

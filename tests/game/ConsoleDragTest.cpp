@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "automation/Console.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+#include "gesture/CTouchManager.h"
+#include "support/StageFixture.h"
+
+namespace {
+
+class TickingHost : public ConsoleHost {
+public:
+    void frame() override {
+        perch::Stage::current().tick(1.0f / 60.0f);
+        ++frames;
+    }
+    bool capture(const std::string&, std::string& why) override {
+        why = "no picture here";
+        return false;
+    }
+    int frames = 0;
+};
+
+struct Seen {
+    perch::TouchPhase phase;
+    perch::Vec2 at;
+    int frame;
+};
+
+class ConsoleDragTest : public testing_support::StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        perch::setLogSink([](const std::string&) {});
+        savedPaths_ = perch::FileUtils::instance().getSearchPaths();
+        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
+        listener = perch::TouchListener::create();
+        listener->onTouchBegan = [this](perch::Touch& t, perch::Event&) {
+            seen.push_back({perch::TouchPhase::Began, t.location, host.frames});
+            return true;
+        };
+        listener->onTouchMoved = [this](perch::Touch& t, perch::Event&) {
+            seen.push_back({perch::TouchPhase::Moved, t.location, host.frames});
+        };
+        listener->onTouchEnded = [this](perch::Touch& t, perch::Event&) {
+            seen.push_back({perch::TouchPhase::Ended, t.location, host.frames});
+        };
+        stage().events().addListener(listener, scene.get());
+    }
+    void TearDown() override {
+        perch::FileUtils::instance().setSearchPaths(savedPaths_);
+        perch::resetLogSink();
+        StageFixture::TearDown();
+    }
+
+    TickingHost host;
+    std::ostringstream out;
+    Console console{host, out};
+    std::shared_ptr<perch::TouchListener> listener;
+    std::vector<Seen> seen;
+
+private:
+    std::vector<std::string> savedPaths_;
+};
+
+}  // namespace
+
+TEST_F(ConsoleDragTest, DownMovesEveryFrameAlongTheLineThenUp) {
+    ASSERT_TRUE(console.execute("drag 100 200 160 80 0.1")) << out.str();
+    // Down, six moves (0.1 s of frames), up: each delivered at the start of its own frame.
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen.front().phase, perch::TouchPhase::Began);
+    EXPECT_EQ(seen.front().at, perch::Vec2(100, 200));
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(seen[i].phase, perch::TouchPhase::Moved);
+        EXPECT_NEAR(seen[i].at.x, 100 + 10 * i, 1e-4) << i;
+        EXPECT_NEAR(seen[i].at.y, 200 - 20 * i, 1e-4) << i;
+        EXPECT_EQ(seen[i].frame, i) << i;
+    }
+    EXPECT_EQ(seen.back().phase, perch::TouchPhase::Ended);
+    EXPECT_EQ(seen.back().at, perch::Vec2(160, 80));
+    EXPECT_EQ(host.frames, 8);
+
+    // No time: down, then up at the far end.
+    seen.clear();
+    ASSERT_TRUE(console.execute("drag 5 5 50 50 0"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].phase, perch::TouchPhase::Ended);
+    EXPECT_EQ(seen[1].at, perch::Vec2(50, 50));
+}
+
+TEST_F(ConsoleDragTest, BadArgumentsAreRefused) {
+    for (const char* line : {"drag", "drag 1 2 3 4", "drag 1 2 3 4 -1", "drag 1 2 3 4 36001",
+                             "drag a 2 3 4 1", "drag 1 2 3 4 1 5", "drag 1 2 nan 4 1"}) {
+        out.str("");
+        EXPECT_FALSE(console.execute(line)) << line;
+        EXPECT_EQ(out.str(), "error: usage: drag X1 Y1 X2 Y2 SECONDS\n") << line;
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(host.frames, 0);
+}
+
+// The console's drag is a real stroke for the touch manager: down the screen is the down line.
+TEST_F(ConsoleDragTest, ADragDownTheScreenIsTheDownLine) {
+    std::vector<int> kinds;
+    auto target = perch::Node::create();
+    target->setContentSize({640, 960});
+    scene->addChild(target);
+    auto manager = CTouchManager::create(
+        target.get(),
+        [&kinds](FingerRecognizer::E_INPUT_KIND k, const auto&) { kinds.push_back(k); },
+        [&kinds](FingerRecognizer::E_INPUT_KIND k) { kinds.push_back(k); });
+    scene->addChild(manager, 2);
+    manager->addTouchCallback();
+
+    ASSERT_TRUE(console.execute("drag 320 800 320 200 0.4"));
+    ASSERT_TRUE(console.execute("drag 200 300 200 700 0.4"));
+    EXPECT_EQ(kinds, (std::vector<int>{FingerRecognizer::E_INPUT_LINE_DOWN,
+                                       FingerRecognizer::E_INPUT_LINE_UP}));
+}
