@@ -23,8 +23,8 @@ const std::string kScript =
     "cell 3 4\ncell 2 4\ncell 2 3\ncell 2 2\ncell 3 2\ncell 4 2\ncell 4 3\n"
     "wait 0.15\nstate\n";
 
-// The JSON lines of a run without the figures that depend on the wall clock: the autoplay
-// summary's rates and the saved time of the first gift. Everything else must match exactly.
+// The JSON lines of a run without the autoplay summary's rates, which are wall-clock figures.
+// Everything else must match exactly (the runs pin the wall clock with --clock).
 std::vector<std::string> comparable(const std::string& out) {
     std::vector<std::string> lines;
     for (rapidjson::Document& d : e2e::stateLines(out)) {
@@ -33,9 +33,6 @@ std::vector<std::string> comparable(const std::string& out) {
         }
         d.RemoveMember("moves_per_second");
         d.RemoveMember("frames_per_second");
-        if (d.HasMember("saved") && d["saved"].IsObject()) {
-            d["saved"].RemoveMember("SAVE_ID_INT_LAST_GET_GIFT");
-        }
         rapidjson::StringBuffer text;
         rapidjson::Writer<rapidjson::StringBuffer> writer(text);
         d.Accept(writer);
@@ -43,6 +40,9 @@ std::vector<std::string> comparable(const std::string& out) {
     }
     return lines;
 }
+
+// A fixed wall clock, so what a first launch saves (the gift's time) is the same in both runs.
+const std::string kClock = "1900000000";
 
 struct Picture {
     int width = 0;
@@ -76,8 +76,8 @@ Picture load(const std::string& path) {
 TEST(CrossArchitecture, SeededAutoplayPlaysTheSameGamesAsTheHost) {
     // Each run saves into a folder of its own, so both start from a fresh install.
     const auto args = [] {
-        return std::vector<std::string>{"--autoplay", "5",          "--seed",
-                                        "11",         "--data-dir", e2e::tempDir()};
+        return std::vector<std::string>{"--autoplay", "5",    "--seed",     "11",
+                                        "--clock",    kClock, "--data-dir", e2e::tempDir()};
     };
     const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY"};
     auto target = e2e::runBramble(args(), "", noDisplay);
@@ -94,8 +94,8 @@ TEST(CrossArchitecture, HeadlessScreenshotMatchesTheHost) {
     const std::string dir = e2e::tempDir();
     const auto run = [&](const std::string& bin, const std::string& png) {
         return e2e::runProgram(bin,
-                               {"--headless", "--seed", "3", "--data-dir", e2e::tempDir(),
-                                "--script", "-", "--screenshot", dir + "/" + png},
+                               {"--headless", "--seed", "3", "--clock", kClock, "--data-dir",
+                                e2e::tempDir(), "--script", "-", "--screenshot", dir + "/" + png},
                                kScript);
     };
     auto target = run(BRAMBLE_BIN, "target.png");
