@@ -20,7 +20,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   apt=($sudo apt-get -o DPkg::Lock::Timeout=900)
-  if "${apt[@]}" -s install --no-install-recommends "${missing[@]}" | grep -q '^Remv'; then
+  # Simulated first; stale or missing package lists are refreshed once.
+  plan=$("${apt[@]}" -s install --no-install-recommends "${missing[@]}" 2>&1) || {
+    "${apt[@]}" update -q
+    plan=$("${apt[@]}" -s install --no-install-recommends "${missing[@]}" 2>&1) || {
+      echo "$plan" | tail -n 20 >&2
+      echo "check-android: apt cannot install: ${missing[*]}" >&2
+      exit 1
+    }
+  }
+  if grep -q '^Remv' <<<"$plan"; then
     echo "check-android: installing ${missing[*]} would remove packages; nothing was changed" >&2
     exit 1
   fi
