@@ -38,6 +38,42 @@ fi
 
 rm -rf "$out"
 mkdir -p "$out/assets"
+
+# The NDK build's CMake, configured on this machine with Debian's libraries standing in for the
+# Android sources of SDL2 and the rest, and its engine, game and AndroidMain.cpp compiled:
+# this proves the wiring (the engine's and game's sources found from android/, the library
+# targets and find_package redirects, the JNI entry points). Nothing is linked: there is no
+# Android log or android library here.
+standin=$out/third_party
+for lib in SDL2:SDL2::SDL2 SDL2_image:SDL2_image::SDL2_image SDL2_ttf:SDL2_ttf::SDL2_ttf \
+           SDL2_mixer:SDL2_mixer::SDL2_mixer pugixml:pugixml::pugixml; do
+  name=${lib%%:*}
+  target=${lib#*:}
+  mkdir -p "$standin/$name"
+  printf 'find_package(%s REQUIRED CONFIG)\nset_target_properties(%s PROPERTIES IMPORTED_GLOBAL TRUE)\n' \
+    "$name" "$target" >"$standin/$name/CMakeLists.txt"
+done
+mkdir -p "$standin/sqlite" "$standin/rapidjson"
+ln -s /usr/include/sqlite3.h "$standin/sqlite/sqlite3.h"
+: >"$standin/sqlite/sqlite3.c"
+ln -s /usr/include "$standin/rapidjson/include"
+jdk=$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")
+cmake -S android/app/src/main/cpp -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DBRAMBLE_THIRD_PARTY="$root/$standin" \
+  -DCMAKE_CXX_FLAGS="-isystem $jdk/include -isystem $jdk/include/linux" >"$out/native.log" 2>&1 || {
+  cat "$out/native.log" >&2
+  echo "check-android: the native build's CMake does not configure" >&2
+  exit 1
+}
+ninja -C "$out/native" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-4}" perch bramble_game \
+  CMakeFiles/main.dir/AndroidMain.cpp.o >>"$out/native.log" 2>&1 || {
+  grep -E 'error|FAILED' "$out/native.log" >&2 || tail -n 30 "$out/native.log" >&2
+  echo "check-android: the native build's sources do not compile" >&2
+  exit 1
+}
+native=$(find "$out/native" -name '*.o' | wc -l)
+
+mkdir -p "$out/assets"
 # The same layout the Gradle build gives the APK's assets.
 cp -r res "$out/assets/res"
 cp -r res_cn "$out/assets/res_cn"
@@ -71,5 +107,6 @@ apksigner verify --min-sdk-version 21 "$out/bramble-nocode.apk"
 rm -f "$out/throwaway.keystore"
 
 files=$(unzip -l "$out/bramble-nocode.apk" | tail -n 1 | awk '{print $2}')
-echo "check-android: manifest and resources pass aapt; $out/bramble-nocode.apk ($files files)" \
-     "is aligned, signed and verified"
+echo "check-android: the native build configures and compiles ($native objects);" \
+     "manifest and resources pass aapt; $out/bramble-nocode.apk ($files files) is aligned," \
+     "signed and verified"
