@@ -1,4 +1,4 @@
-// One move of the game through the real play screen, against the same rules on a bare array.
+// One move of the game through the real play screen, against the same move through the rules alone.
 //
 // PlayMove: a finger down and up on a tile next to the bird, through the stage's touch dispatch,
 // into the shipped play screen (layout, map, tiles, bird, score atlas, footprints, silent sound
@@ -6,13 +6,13 @@
 // tiles with their bursts, the score, a new colour and the end test. Nothing is drawn and no
 // frame runs. Each move first paints the two tiles that the landing completes into a group.
 //
-// BareMove: the same paint, flood fill (same visiting order), elimination, scoring, new colour
-// and end test on a 7 x 9 int array.
+// BareMove: the same move through the rules alone (game/rules/, which the screen drives): tap
+// test, footprint, paint, flood fill, elimination, scoring, new colour and end test on the
+// plain state, with nothing drawn.
 //
 // A move has a frame (16.7 ms) to itself; the interesting figure is the ratio of the two.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,6 +29,7 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/ui/Widget.h"
 #include "play/PlayForm.h"
+#include "rules/Rules.h"
 
 namespace {
 
@@ -97,13 +98,13 @@ void PlayMove(benchmark::State& state) {
     // left of each landing, so every move eliminates three.
     auto cell = [&](int x, int y) { return map.getTmxTileByDirect({x, y}); };
     s.play->checkEliminate(cell(3, 3));  // the bird on (3, 3), whatever the start was
-    cell(3, 3)->setColorType(ETileColorType_BLANK);
+    s.play->setTileColor(cell(3, 3), ETileColorType_BLANK);
     perch::EventDispatcher& events = perch::Stage::current().events();
     int row = 4;
     int eliminated = 0;
     for (auto _ : state) {
-        cell(1, row)->setColorType(ETileColorType_COLOR1);
-        cell(2, row)->setColorType(ETileColorType_COLOR1);
+        s.play->setTileColor(cell(1, row), ETileColorType_COLOR1);
+        s.play->setTileColor(cell(2, row), ETileColorType_COLOR1);
         s.play->setCurrentColor(ETileColorType_COLOR1);
         const perch::Vec2 p = worldCentre(*cell(3, row));
         events.dispatchTouch(perch::TouchPhase::Began, 0, p);
@@ -123,10 +124,7 @@ void PlayMove(benchmark::State& state) {
         // still has its three tiles free.
         for (int tag = 1; tag <= kW * kH; ++tag) {
             if (TzTmxTile* t = map.getTmxTileByTag(tag); t != nullptr && t->getBarrierCount() > 0) {
-                t->setBarrierCount(0);
-                if (perch::Widget* b = map.getBarrierByTag(tag)) {
-                    b->setVisible(false);
-                }
+                s.play->setTileBarrier(t, 0);
             }
         }
         s.play->setComboCount(0);
@@ -141,92 +139,36 @@ void PlayMove(benchmark::State& state) {
     closeScreen(s);
 }
 
-// --- the same rules on a bare array ------------------------------------------------------------
+// --- the same rules on the bare state --------------------------------------------------------
 
-struct Bare {
-    std::array<int, kW * kH> color{};
-    std::array<int, kW * kH> barrier{};
-    int bird = 3 * kW + 3;
-    int current = 1;
-    int score = 0;
-    int combo = 0;
-    std::vector<int> group;
-
-    void fill(int i) {
-        if (color[static_cast<size_t>(i)] == 0) {
-            return;
-        }
-        for (int g : group) {
-            if (g == i) {
-                return;
-            }
-        }
-        group.push_back(i);
-        const int x = i % kW;
-        const int y = i / kW;
-        const int c = color[static_cast<size_t>(i)];
-        auto visit = [&](bool on, int j) {
-            if (on && color[static_cast<size_t>(j)] == c) {
-                fill(j);
-            }
-        };
-        visit(x > 0, i - 1);
-        visit(x + 1 < kW, i + 1);
-        visit(y + 1 < kH, i + kW);
-        visit(y >= 1, i - kW);
-    }
-
-    bool isFree(int j) const {
-        return color[static_cast<size_t>(j)] == 0 && barrier[static_cast<size_t>(j)] <= 0;
-    }
-
-    bool land(int target) {
-        bird = target;
-        color[static_cast<size_t>(target)] = current;
-        fill(target);
-        if (group.size() >= 3) {
-            for (int g : group) {
-                color[static_cast<size_t>(g)] = 0;
-            }
-            ++combo;
-            score += combo * static_cast<int>(group.size());
-        } else {
-            combo = 0;
-        }
-        group.clear();
-        current = 1 + std::rand() % 3;
-        const int x = bird % kW;
-        const int y = bird / kW;
-        return !((y + 1 < kH && isFree(bird + kW)) || (y >= 1 && isFree(bird - kW)) ||
-                 (x >= 1 && isFree(bird - 1)) || (x + 1 < kW && isFree(bird + 1)));
-    }
-
-    bool tap(int target) {
-        if (color[static_cast<size_t>(target)] != 0 || barrier[static_cast<size_t>(target)] > 0) {
-            return false;
-        }
-        const int dx = target % kW - bird % kW;
-        const int dy = target / kW - bird / kW;
-        if (!((dx == 0 && (dy == 1 || dy == -1)) || (dy == 0 && (dx == 1 || dx == -1)))) {
-            return false;
-        }
-        return land(target);
-    }
+// The game's own generator, as the play screen uses it.
+class RandDraws : public rules::Draws {
+public:
+    int random(int min, int count) override { return count <= 0 ? min : min + std::rand() % count; }
 };
 
 void BareMove(benchmark::State& state) {
-    Bare b;
-    b.group.reserve(kW * kH);
+    rules::GameState g = rules::GameState::empty(kW, kH);
+    RandDraws draws;
+    const rules::Dice dice{draws, {}};
+    g.bird = 3 * kW + 3;
     int row = 4;
+    int eliminated = 0;
     for (auto _ : state) {
-        b.color[static_cast<size_t>(row * kW + 1)] = 1;
-        b.color[static_cast<size_t>(row * kW + 2)] = 1;
-        b.current = 1;
-        benchmark::DoNotOptimize(b.tap(row * kW + 3));
-        b.combo = 0;
+        g.colors[static_cast<size_t>(row * kW + 1)] = ETileColorType_COLOR1;
+        g.colors[static_cast<size_t>(row * kW + 2)] = ETileColorType_COLOR1;
+        g.color = ETileColorType_COLOR1;
+        const int target = row * kW + 3;
+        if (rules::canMoveTo(g, target)) {
+            eliminated += rules::move(g, target, dice).eliminated ? 1 : 0;
+        }
+        g.combo = 0;
         row = row == 4 ? 3 : 4;
     }
-    benchmark::DoNotOptimize(b.score);
+    if (eliminated != static_cast<int>(state.iterations())) {
+        state.SkipWithError("a move did not eliminate");
+    }
+    benchmark::DoNotOptimize(g.score);
 }
 
 }  // namespace

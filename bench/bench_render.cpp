@@ -29,7 +29,7 @@ constexpr int kHeight = 960;
 // Records what the tree draws, already mapped to output pixels, as one SDL vertex list.
 class Recorder : public perch::Renderer {
 public:
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const perch::Texture*, const perch::Vertex* v, int n, const int* idx, int ni,
                        perch::BlendMode) override {
@@ -52,7 +52,7 @@ public:
 // Walks the tree and throws the quads away: the scene graph's own share.
 class NullRenderer : public perch::Renderer {
 public:
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const perch::Texture*, const perch::Vertex* v, int n, const int*, int,
                        perch::BlendMode) override {

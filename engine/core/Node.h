@@ -161,6 +161,10 @@ public:
     void stepTimers(float dt);
     void stepActions(float dt);
     bool hasScheduledWork() const { return !actions_.empty() || !timers_.empty(); }
+    // For the debug checks: whether the scheduler holds this node, and its place among
+    // equal-z siblings.
+    bool isRegisteredForTime() const { return registered_; }
+    uint64_t getArrivalOrder() const { return arrival_; }
 
     Scene* getScene();
 

@@ -41,6 +41,16 @@ void Scheduler::tick(float dt) {
     });
 }
 
+std::unordered_set<const Node*> Scheduler::heldNodes() const {
+    std::unordered_set<const Node*> held;
+    for (const auto& w : nodes_) {
+        if (auto node = w.lock()) {
+            held.insert(node.get());
+        }
+    }
+    return held;
+}
+
 void Scheduler::clear() {
     for (auto& w : nodes_) {
         if (auto node = w.lock()) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace perch {
@@ -18,6 +19,8 @@ public:
     void tick(float dt);
     void clear();
     size_t size() const { return nodes_.size(); }
+    // The nodes that get time (for the debug checks).
+    std::unordered_set<const Node*> heldNodes() const;
 
     // Frames ticked so far; the one being ticked while inside tick().
     uint64_t frame() const { return frame_; }

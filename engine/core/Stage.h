@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -13,8 +15,8 @@ namespace perch {
 class Renderer;
 class Scene;
 
-// Owns the running scene and the frame loop. tick(dt) delivers queued input, advances timers
-// and actions, then draws.
+// Owns the running scene and the frame loop. A frame has two phases: update (queued input, then
+// timers and actions) and draw. tick(dt) runs both; a run that shows nothing only updates.
 class Stage {
 public:
     static Stage& current();
@@ -27,7 +29,10 @@ public:
     Scene* getRunningScene() const { return running_.get(); }
     std::shared_ptr<Scene> getRunningSceneShared() const { return running_; }
 
+    // update(dt), then draw().
     void tick(float dt);
+    // The frame's work without its picture: input, timers, actions.
+    void update(float dt);
     // Frame loop stopped: no input, timer or action advances and nothing is drawn.
     void stopAnimation() { paused_ = true; }
     void startAnimation() { paused_ = false; }
@@ -50,6 +55,7 @@ public:
 
     void setRenderer(Renderer* r) { renderer_ = r; }
     Renderer* getRenderer() const { return renderer_; }
+    // Draws the running scene through the renderer, if there is one, at the design size.
     void draw();
 
     Scheduler& scheduler() { return scheduler_; }
@@ -58,6 +64,18 @@ public:
     // Game time: seconds advanced by tick while animating, and frames ticked.
     double getTime() const { return time_; }
     uint64_t getFrameCount() const { return frames_; }
+
+    // --- debug checks ------------------------------------------------------------------------
+    // Appends one line per broken rule it finds.
+    using Check = std::function<void(std::vector<std::string>& faults)>;
+    // A check of the caller's own (the play screen's agreement with its game), run with the
+    // stage's; a check under the same key is replaced.
+    void addCheck(const std::string& key, Check check);
+    void removeCheck(const std::string& key);
+    // Every child sorted by z and pointing back at its parent, every node of the running scene
+    // running, every node with timers or actions held by the scheduler; then the added checks.
+    // Builds with BRAMBLE_VALIDATE run this at the end of every update and stop at a fault.
+    std::vector<std::string> validate() const;
 
     // Drops the scene and all pending work; for tests and shutdown.
     void reset();
@@ -74,10 +92,12 @@ public:
 
 private:
     void releaseRetired();
+    void checkAfterUpdate() const;
 
     std::vector<std::shared_ptr<Scene>> retired_;
     int callbackDepth_ = 0;
     std::shared_ptr<Scene> running_;
+    std::vector<std::pair<std::string, Check>> checks_;
     Scheduler scheduler_;
     EventDispatcher events_;
     Renderer* renderer_ = nullptr;

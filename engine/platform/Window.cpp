@@ -240,7 +240,7 @@ Vec2 Window::windowToDesign(int x, int y) const {
             py = py * static_cast<float>(out.height) / static_cast<float>(wh);
         }
     }
-    return renderer_->currentViewport().outputToDesign({px, py});
+    return renderer_->viewportFor(Stage::current().getWinSize()).outputToDesign({px, py});
 }
 
 }  // namespace perch

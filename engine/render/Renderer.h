@@ -21,7 +21,8 @@ struct Vertex {
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    virtual void beginFrame() = 0;
+    // A frame laid out in `designSize` points begins.
+    virtual void beginFrame(const Size& designSize) = 0;
     virtual void endFrame() = 0;
     // Triangles in design space; texture null = flat colour.
     virtual void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 
@@ -91,7 +90,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), id_(next
     // The software renderer knows only SDL's fixed modes.
     premultipliedSupported_ = SDL_SetRenderDrawBlendMode(renderer_, premultiplied_) == 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    setMapping(currentViewport());
+    // Until the first frame says otherwise, one point is one pixel.
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    setMapping(viewportFor({static_cast<float>(w), static_cast<float>(h)}));
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -111,11 +114,11 @@ SdlRenderer::~SdlRenderer() {
     }
 }
 
-Viewport SdlRenderer::currentViewport() const {
+Viewport SdlRenderer::viewportFor(const Size& designSize) const {
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return Viewport::fit(Stage::current().getWinSize(), w, h);
+    return Viewport::fit(designSize, w, h);
 }
 
 void SdlRenderer::setMapping(const Viewport& vp) {
@@ -125,7 +128,7 @@ void SdlRenderer::setMapping(const Viewport& vp) {
     oy_ = vp.offsetY + vp.design.height * vp.scale;
 }
 
-void SdlRenderer::beginFrame() {
+void SdlRenderer::beginFrame(const Size& designSize) {
     vertices_.clear();
     indices_.clear();
     batchKeep_.reset();
@@ -135,7 +138,7 @@ void SdlRenderer::beginFrame() {
     clips_.clear();
     clipEmpty_ = false;
     inFrame_ = true;
-    setMapping(currentViewport());
+    setMapping(viewportFor(designSize));
     // Clear ignores the clip rectangle, so this blackens the letterbox too.
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

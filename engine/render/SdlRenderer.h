@@ -57,7 +57,7 @@ public:
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     // Clears the whole output to black and maps the stage's design area onto it.
-    void beginFrame() override;
+    void beginFrame(const Size& designSize) override;
     // Sends what is still batched.
     void endFrame() override;
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
@@ -73,8 +73,8 @@ public:
     void flush();
 
     SDL_Renderer* sdl() const { return renderer_; }
-    // The mapping for the current output size and the stage's design size.
-    Viewport currentViewport() const;
+    // The mapping of a design size onto the current output size.
+    Viewport viewportFor(const Size& designSize) const;
     // What the last beginFrame used.
     const Viewport& frameViewport() const { return viewport_; }
     bool supportsPremultipliedAlpha() const { return premultipliedSupported_; }

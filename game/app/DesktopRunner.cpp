@@ -25,6 +25,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
@@ -35,86 +36,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Feeds the window's input to the stage and reports background/foreground changes.
-class EventPump {
-public:
-    explicit EventPump(AppDelegate& app) : app_(app) {}
-
-    // False once the user closed the window.
-    bool pump() {
-        SDL_Event e;
-        auto& events = perch::Stage::current().events();
-        perch::Window* view = perch::Application::instance().getView();
-        while (SDL_PollEvent(&e) != 0) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    return false;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && view != nullptr) {
-                        down_ = true;
-                        events.queueTouch(perch::TouchPhase::Began, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (down_ && view != nullptr) {
-                        events.queueTouch(perch::TouchPhase::Moved, 0,
-                                          view->windowToDesign(e.motion.x, e.motion.y));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && down_ && view != nullptr) {
-                        down_ = false;
-                        events.queueTouch(perch::TouchPhase::Ended, 0,
-                                          view->windowToDesign(e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) &&
-                        e.key.repeat == 0) {
-                        events.queueKey(e.type == SDL_KEYDOWN, perch::KEY_BACK);
-                    }
-                    break;
-                case SDL_WINDOWEVENT:
-                    windowEvent(e.window.event);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return true;
-    }
-
-private:
-    void windowEvent(Uint8 kind) {
-        const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
-        const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
-                          kind == SDL_WINDOWEVENT_MAXIMIZED;
-        if (hide && !background_) {
-            background_ = true;
-            if (down_) {
-                down_ = false;
-                perch::Stage::current().events().queueTouch(perch::TouchPhase::Cancelled, 0, {});
-            }
-            app_.applicationDidEnterBackground();
-        } else if (show && background_) {
-            background_ = false;
-            app_.applicationWillEnterForeground();
-        }
-    }
-
-    AppDelegate& app_;
-    bool down_ = false;
-    bool background_ = false;
-};
-
-// The console's view of the program. Headless frames skip drawing: nothing reads those pixels,
+// The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
 // the current state first.
 class Host : public ConsoleHost {
 public:
-    Host(bool headless, EventPump* pump) : headless_(headless), pump_(pump) {}
+    Host(bool headless, perch::SdlEventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
         if (pump_ != nullptr && !pump_->pump()) {
@@ -124,9 +51,7 @@ public:
         perch::Stage& stage = perch::Stage::current();
         perch::Window* view = perch::Application::instance().getView();
         if (headless_) {
-            stage.setRenderer(nullptr);
-            stage.tick(kFrame);
-            stage.setRenderer(view != nullptr ? &view->renderer() : nullptr);
+            stage.update(kFrame);
         } else {
             stage.tick(kFrame);
             if (view != nullptr) {
@@ -151,17 +76,25 @@ public:
 
 private:
     bool headless_;
-    EventPump* pump_;
+    perch::SdlEventPump* pump_;
 };
 
-void shutdown() {
-    perch::Stage::current().reset();
-    perch::installAudio(nullptr);
-    perch::SettingsStore::instance().flush();
-    perch::SettingsStore::instance().close();
-    perch::Application::instance().releaseView();
-    SDL_Quit();
-}
+// Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
+// and SDL go, in this order.
+class Shutdown {
+public:
+    Shutdown() = default;
+    Shutdown(const Shutdown&) = delete;
+    Shutdown& operator=(const Shutdown&) = delete;
+    ~Shutdown() {
+        perch::Stage::current().reset();
+        perch::installAudio(nullptr);
+        perch::SettingsStore::instance().flush();
+        perch::SettingsStore::instance().close();
+        perch::Application::instance().releaseView();
+        SDL_Quit();
+    }
+};
 
 }  // namespace
 
@@ -201,6 +134,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
+    const Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -213,7 +147,6 @@ int runBramble(int argc, const char* const* argv) {
             perch::Window::createHeadless(opt.width.value_or(640), opt.height.value_or(960)));
         if (application.getView() == nullptr) {
             std::fprintf(stderr, "bramble: cannot create the offscreen view: %s\n", SDL_GetError());
-            shutdown();
             return 1;
         }
     } else {
@@ -239,17 +172,17 @@ int runBramble(int argc, const char* const* argv) {
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
-        shutdown();
         return 1;
     }
 
     if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
         std::fprintf(stderr, "bramble: cannot load layout %s\n", opt.viewLayout.c_str());
-        shutdown();
         return 1;
     }
 
-    EventPump pump(*app);
+    perch::SdlEventPump pump;
+    pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
+    pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerPlayAutomation(console);
@@ -268,7 +201,6 @@ int runBramble(int argc, const char* const* argv) {
             std::ifstream in(opt.script);
             if (!in) {
                 std::fprintf(stderr, "bramble: cannot read script %s\n", opt.script.c_str());
-                shutdown();
                 return 2;
             }
             status = console.run(in);
@@ -312,7 +244,7 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    // The game goes before the engine it stands on.
     app.reset();
-    shutdown();
     return status;
 }

@@ -23,7 +23,9 @@ bool GameScene::init() {
         addChild(navForm, 10);
     }
     showWinForm(WINDOW_ID_PLAY);
-    return true;
+    // A game scene without its board is no game: the caller stays where it is. The play screen
+    // has said why.
+    return currentFormNode != nullptr;
 }
 
 void GameScene::dropCurrentFormNode() {
@@ -48,9 +50,6 @@ void GameScene::finishLoading() {
         return;
     }
     currentFormNode = PlayForm::create();
-    if (!currentFormNode) {
-        perch::log("game scene: the play screen could not be built");
-    }
     if (navForm) {
         navForm->showGameMenu();
     }

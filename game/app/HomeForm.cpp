@@ -121,10 +121,9 @@ void HomeForm::onStartTouched(perch::Widget* /*sender*/, perch::TouchEventType t
             // On the form, not the button, so the button stays touchable meanwhile; a second
             // release schedules a second change that dies with this scene.
             delayExecute(this, kStartDelay, [] {
+                // Without a game scene the player stays here; its cause has been logged.
                 if (auto game = GameScene::scene()) {
                     perch::Stage::current().replaceScene(game);
-                } else {
-                    perch::log("home screen: the game scene could not be built");
                 }
             });
             break;

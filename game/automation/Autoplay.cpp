@@ -16,6 +16,7 @@
 #include "engine/ui/Widget.h"
 #include "play/GameOverForm.h"
 #include "play/PlayForm.h"
+#include "rules/Rules.h"
 #include "util/GTools.h"
 
 namespace {
@@ -26,11 +27,6 @@ constexpr double kSceneWait = 10.0;
 constexpr double kDialogWait = 5.0;
 // A game that goes on this long is a bot that is not playing.
 constexpr int kMaxMovesPerGame = 100000;
-
-bool free(const TzTmxTile* tile) {
-    return tile != nullptr && tile->getTileColor() == ETileColorType_BLANK &&
-           tile->getBarrierCount() <= 0;
-}
 
 std::string runningSceneName() {
     perch::Scene* scene = perch::Stage::current().getRunningScene();
@@ -113,39 +109,17 @@ bool Autoplay::reachBoard() {
 }
 
 int Autoplay::groupIfLanded(const PlayForm& play, const TzTmxTile& target) {
-    const TzTmxMap* map = play.getMap();
-    const ETileColorType color = play.getCurrentColor();
-    std::vector<char> seen(static_cast<size_t>(map->getTileCount()) + 1, 0);
-    std::vector<int> open = {target.getTileTag()};
-    int size = 0;
-    while (!open.empty()) {
-        const int tag = open.back();
-        open.pop_back();
-        if (tag < 1 || tag >= static_cast<int>(seen.size()) || seen[static_cast<size_t>(tag)]) {
-            continue;
-        }
-        seen[static_cast<size_t>(tag)] = 1;
-        const TzTmxTile* tile = map->getTmxTileByTag(tag);
-        const ETileColorType c = tag == target.getTileTag() ? color : tile->getTileColor();
-        if (c != color) {
-            continue;
-        }
-        ++size;
-        for (int next : play.getRimTileTags(tag)) {
-            open.push_back(next);
-        }
-    }
-    return size;
+    return rules::groupIfLanded(play.getState(), target.getTileTag() - 1);
 }
 
 TzTmxTile* Autoplay::chooseMove(const PlayForm& play) {
     const TzTmxMap* map = play.getMap();
     std::vector<TzTmxTile*> legal;
     std::vector<TzTmxTile*> best;
-    int bestGroup = PlayForm::kMinGroup - 1;
-    for (int tag : play.getRimTileTags(play.getBirdIndex() + 1)) {
-        TzTmxTile* tile = map->getTmxTileByTag(tag);
-        if (!free(tile)) {
+    int bestGroup = rules::kMinGroup - 1;
+    for (int cell : rules::legalMoves(play.getState())) {
+        TzTmxTile* tile = map->getTmxTileByTag(cell + 1);
+        if (tile == nullptr) {
             continue;
         }
         legal.push_back(tile);

@@ -10,6 +10,7 @@
 #include "forms/UIManager.h"
 #include "play/GameOverForm.h"
 #include "play/PlayForm.h"
+#include "rules/GameState.h"
 
 namespace {
 
@@ -19,88 +20,88 @@ bool parseIndex(const std::string& s, int& out) {
     return ec == std::errc() && ptr == end;
 }
 
-void writeCell(JsonWriter& w, const TzTmxTile* tile) {
+void writeCell(JsonWriter& w, const rules::GameState& s, int cell) {
+    const DirctIndex d = s.cellAt(cell);
     w.StartArray();
-    w.Int(tile->getTileDirct().x);
-    w.Int(tile->getTileDirct().y);
+    w.Int(d.x);
+    w.Int(d.y);
     w.EndArray();
 }
 
-void writeCells(JsonWriter& w, const std::vector<TzTmxTile*>& tiles) {
+void writeCells(JsonWriter& w, const rules::GameState& s, const std::vector<int>& cells) {
     w.StartArray();
-    for (const TzTmxTile* tile : tiles) {
-        writeCell(w, tile);
+    for (int cell : cells) {
+        writeCell(w, s, cell);
     }
     w.EndArray();
 }
 
-void writePlay(JsonWriter& w, const PlayForm& play) {
-    const TzTmxMap* map = play.getMap();
-    const int cols = map != nullptr ? map->getMapTileCountOnX() : 0;
-    const int rows = map != nullptr ? map->getMapTileCountOnY() : 0;
+// The game as the rules hold it: what the tiles show is drawn from this.
+void writePlay(JsonWriter& w, const rules::GameState& s) {
     w.StartObject();
     w.Key("cols");
-    w.Int(cols);
+    w.Int(s.width);
     w.Key("rows");
-    w.Int(rows);
+    w.Int(s.height);
 
     w.Key("tiles");
     w.StartArray();
-    for (int y = 0; y < rows; ++y) {
-        std::string row(static_cast<size_t>(cols), '0');
-        for (int x = 0; x < cols; ++x) {
-            if (const TzTmxTile* tile = map->getTmxTileByDirect({x, y})) {
-                row[static_cast<size_t>(x)] = static_cast<char>('0' + tile->getTileColor());
-            }
+    for (int y = 0; y < s.height; ++y) {
+        std::string row(static_cast<size_t>(s.width), '0');
+        for (int x = 0; x < s.width; ++x) {
+            row[static_cast<size_t>(x)] =
+                static_cast<char>('0' + s.colors[static_cast<size_t>(s.cellOf({x, y}))]);
         }
         w.String(row.c_str());
     }
     w.EndArray();
 
+    const DirctIndex bird = s.isCell(s.bird) ? s.cellAt(s.bird) : DirctIndex{};
     w.Key("bird");
     w.StartArray();
-    w.Int(play.getBirdColumn());
-    w.Int(play.getBirdRow());
+    w.Int(bird.x);
+    w.Int(bird.y);
     w.EndArray();
     w.Key("color");
-    w.Int(play.getCurrentColor());
+    w.Int(s.color);
     w.Key("score");
-    w.Int(play.getScore());
+    w.Int(s.score);
     w.Key("combo");
-    w.Int(play.getComboCount());
+    w.Int(s.combo);
     w.Key("energy");
-    w.Int(play.getEnergy());
+    w.Int(s.energy);
     w.Key("steps");
-    writeCells(w, play.getStepTiles());
+    writeCells(w, s, s.steps);
 
-    std::vector<TzTmxTile*> diamonds;
-    std::vector<TzTmxTile*> barriers;
-    if (map != nullptr) {
-        for (const auto& tile : map->getTiles()) {
-            if (tile->getHasDiamond()) {
-                diamonds.push_back(tile.get());
-            }
-            if (tile->getBarrierCount() > 0) {
-                barriers.push_back(tile.get());
-            }
+    std::vector<int> diamonds;
+    std::vector<int> barriers;
+    for (int cell = 0; cell < s.cellCount(); ++cell) {
+        if (s.diamonds[static_cast<size_t>(cell)] != 0) {
+            diamonds.push_back(cell);
+        }
+        if (s.barriers[static_cast<size_t>(cell)] > 0) {
+            barriers.push_back(cell);
         }
     }
     w.Key("diamonds");
-    writeCells(w, diamonds);
+    writeCells(w, s, diamonds);
     w.Key("barriers");
     w.StartArray();
-    for (const TzTmxTile* tile : barriers) {
+    for (int cell : barriers) {
+        const DirctIndex d = s.cellAt(cell);
         w.StartArray();
-        w.Int(tile->getTileDirct().x);
-        w.Int(tile->getTileDirct().y);
-        w.Int(tile->getBarrierCount());
+        w.Int(d.x);
+        w.Int(d.y);
+        w.Int(s.barriers[static_cast<size_t>(cell)]);
         w.EndArray();
     }
     w.EndArray();
     w.Key("eliminateCount");
-    w.Int(play.getEliminateCount());
+    w.Int(s.eliminateCount);
     w.Key("scoreSinceBarrier");
-    w.Int(play.getScoreSinceBarrier());
+    w.Int(s.scoreSinceBarrier);
+    w.Key("ended");
+    w.Bool(s.ended);
     w.EndObject();
 }
 
@@ -157,7 +158,7 @@ void registerPlayAutomation(Console& console) {
     });
     console.addStateField("play", [](JsonWriter& w) {
         if (const PlayForm* play = runningPlayForm()) {
-            writePlay(w, *play);
+            writePlay(w, play->getState());
         } else {
             w.Null();
         }

@@ -444,8 +444,18 @@ void TzTmxMap::finishBarrierShrink(int index) {
 }
 
 void TzTmxMap::resetMap() {
-    for (const auto& tile : tiles_) {
-        tile->setColorType(ETileColorType_BLANK);
+    std::vector<int> variants;
+    variants.reserve(tiles_.size());
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        variants.push_back(GTools::getInstance()->random(0, TzTmxTile::blankVariantCount()));
+    }
+    resetMap(variants);
+}
+
+void TzTmxMap::resetMap(const std::vector<int>& blankVariants) {
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        const auto& tile = tiles_[i];
+        tile->setColorType(ETileColorType_BLANK, i < blankVariants.size() ? blankVariants[i] : 0);
         tile->setBarrierCount(0);
         hideBarrierByTag(tile->getTileTag(), nullptr);
         hideDiamondByTag(tile->getTileTag(), nullptr);

@@ -74,6 +74,8 @@ public:
     // Back to a fresh board: every tile blank without a barrier, every mark, diamond and
     // barrier hidden (diamonds and barriers through their shrink).
     virtual void resetMap();
+    // The same with each tile's blank variant given, in tag order (the rules draw them).
+    void resetMap(const std::vector<int>& blankVariants);
 
     // In tag order (index tag - 1).
     const std::vector<std::shared_ptr<TzTmxTile>>& getTiles() const { return tiles_; }

@@ -59,7 +59,21 @@ const char* TzTmxTile::imageFor(ETileColorType color) {
     return kColorImages[static_cast<size_t>(i)];
 }
 
+int TzTmxTile::blankVariantCount() {
+    return static_cast<int>(kBlankVariants.size());
+}
+
 void TzTmxTile::setColorType(ETileColorType color) {
+    if (imageFor(color) == nullptr) {
+        perch::log("tile %d: no look %d", tileTag_, static_cast<int>(color));
+        return;
+    }
+    const int variant =
+        color == ETileColorType_BLANK ? GTools::getInstance()->random(0, blankVariantCount()) : 0;
+    setColorType(color, variant);
+}
+
+void TzTmxTile::setColorType(ETileColorType color, int blankVariant) {
     const char* image = imageFor(color);
     if (image == nullptr) {
         perch::log("tile %d: no look %d", tileTag_, static_cast<int>(color));
@@ -67,15 +81,17 @@ void TzTmxTile::setColorType(ETileColorType color) {
     }
     tileColor_ = color;
     loadTexture(image);
-    if (color == ETileColorType_BLANK) {
-        const int variant =
-            GTools::getInstance()->random(0, static_cast<int>(kBlankVariants.size()));
-        loadTexture(kBlankVariants[static_cast<size_t>(variant)]);
+    if (color == ETileColorType_BLANK && blankVariant >= 0 && blankVariant < blankVariantCount()) {
+        loadTexture(kBlankVariants[static_cast<size_t>(blankVariant)]);
     }
 }
 
 void TzTmxTile::backBlank() {
-    setColorType(ETileColorType_BLANK);
+    backBlank(GTools::getInstance()->random(0, blankVariantCount()));
+}
+
+void TzTmxTile::backBlank(int blankVariant) {
+    setColorType(ETileColorType_BLANK, blankVariant);
     if (auto burst = perch::ParticleSystem::create(kClearParticle)) {
         burst->setPosition(tileSize_.width * 0.5f, tileSize_.height * 0.5f);
         burst->setAutoRemoveOnFinish(true);

@@ -52,8 +52,14 @@ public:
     // Sets the look and its image; blank also picks one of the blank variants at random.
     // A value outside the four looks is refused with a log line.
     void setColorType(ETileColorType color);
+    // The same with the blank variant chosen by the caller (the rules draw it), so nothing is
+    // drawn here.
+    void setColorType(ETileColorType color, int blankVariant);
     // Blank again after an elimination, with a small burst at the tile's centre.
     void backBlank();
+    void backBlank(int blankVariant);
+    // How many blank variants there are to choose from.
+    static int blankVariantCount();
 
     // The image of each look, indexed by ETileColorType.
     static const char* imageFor(ETileColorType color);

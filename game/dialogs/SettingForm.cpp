@@ -8,6 +8,7 @@
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"
+#include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
@@ -168,10 +169,7 @@ void SettingForm::grantReward(SAVE_ID flag) {
     // Flag and diamonds in one durable step: a kill at any moment keeps both or neither, so
     // the reward is never lost and never given twice.
     save->saveTogether([save, flag] {
-        const int64_t balance =
-            static_cast<int64_t>(save->getIntSave(SAVE_ID_INT_DIAMOND, 0)) + kRewardDiamonds;
-        save->setIntSave(SAVE_ID_INT_DIAMOND,
-                         static_cast<int>(balance > INT_MAX ? INT_MAX : balance));
+        DiamondBalance::credit(kRewardDiamonds);
         save->setBoolSave(flag, true);
     });
     const auto amount = perch::Integer::create(kRewardDiamonds);

@@ -1,6 +1,5 @@
 #include "forms/NavMenuForm.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -25,6 +24,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"
+#include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
@@ -287,13 +287,20 @@ void NavMenuForm::showDialog(WINDOW_ID id) {
         keep->removeFromParent(true);
     }
     currentDialog.reset();
-    auto dialog = newMainDialog(id);
+    openDialog(newMainDialog(id), kMainDialogZ, &currentDialog);
+}
+
+Form* NavMenuForm::openDialog(std::shared_ptr<Form> dialog, int z, std::weak_ptr<Form>* slot) {
     if (!dialog) {
-        return;
+        // Its factory has said why; the menu stays as it was.
+        return nullptr;
     }
-    currentDialog = dialog;
-    addChild(dialog, kMainDialogZ);
+    if (slot != nullptr) {
+        *slot = dialog;
+    }
+    addChild(dialog, z);
     showDialogMenu();
+    return dialog.get();
 }
 
 void NavMenuForm::showLoginRewardForm() {
@@ -327,23 +334,18 @@ void NavMenuForm::showLoginRewardForm() {
             },
             item->getFNumber());
     };
-    auto dialog = newSignRewardDialog(onSigned, onClaim);
-    if (!dialog) {
-        return;
-    }
-    currentDialog = dialog;
-    addChild(dialog, kMainDialogZ);
-    showDialogMenu();
+    openDialog(newSignRewardDialog(onSigned, onClaim), kMainDialogZ, &currentDialog);
 }
 
 void NavMenuForm::showGameOver(int score, GameCallback again, GameCallback resume) {
-    auto dialog = newGameOverDialog(score, std::move(again), std::move(resume));
-    if (!dialog) {
+    if (Form* open = getCurrentDialog();
+        open != nullptr && open->getWindowID() == WINDOW_ID_GAME_OVER) {
+        // One ended game, one dialog: a second would let the game be continued twice.
+        perch::log("nav menu: a game-over dialog is already open (score %d)", score);
         return;
     }
-    currentDialog = dialog;
-    addChild(dialog, kMainDialogZ);
-    showDialogMenu();
+    openDialog(newGameOverDialog(score, std::move(again), std::move(resume)), kMainDialogZ,
+               &currentDialog);
 }
 
 void NavMenuForm::showHelpDialog(perch::Widget* sender) {
@@ -351,12 +353,7 @@ void NavMenuForm::showHelpDialog(perch::Widget* sender) {
         delayEnableWidget(sender, kButtonReenable);
     }
     // The help popup closes itself; the menu keeps nothing of it.
-    auto dialog = newHelpDialog([] {});
-    if (!dialog) {
-        return;
-    }
-    addChild(dialog, kPopupZ);
-    showDialogMenu();
+    openDialog(newHelpDialog([] {}), kPopupZ);
 }
 
 void NavMenuForm::showAlertDialog(int msgID, bool okMode, AlertCallback callback) {
@@ -368,30 +365,17 @@ void NavMenuForm::showAlertDialog(int msgID, bool okMode, AlertCallback callback
                                             });
     if (!dialog) {
         perch::log("nav menu: the alert for message %d could not be built", msgID);
-        return;
     }
-    addChild(dialog, kPopupZ);
-    showDialogMenu();
+    openDialog(std::move(dialog), kPopupZ);
 }
 
 void NavMenuForm::showUnlockDialog(int itemId, GameCallback callback) {
-    auto dialog = newUnlockDialog(itemId, std::move(callback));
-    if (!dialog) {
-        return;
-    }
-    addChild(dialog, kPopupZ);
-    showDialogMenu();
+    openDialog(newUnlockDialog(itemId, std::move(callback)), kPopupZ);
 }
 
 void NavMenuForm::showBuySuccess(const std::string& icon, float scale, PopupCallback callback,
                                  int count) {
-    auto popup = newBuySuccess(icon, scale, std::move(callback), count);
-    if (!popup) {
-        return;
-    }
-    successPopup = popup;
-    addChild(popup, kPopupZ);
-    showDialogMenu();
+    openDialog(newBuySuccess(icon, scale, std::move(callback), count), kPopupZ, &successPopup);
 }
 
 void NavMenuForm::closeSuccessPopup() {
@@ -593,7 +577,7 @@ std::string NavMenuForm::getDiamondText() const {
 }
 
 void NavMenuForm::refresh(perch::Object* /*sender*/) {
-    const int balance = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_DIAMOND, 0);
+    const int balance = DiamondBalance::get();
     setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
                   balance >= 1 ? formatInt("%d", balance) : "0");
     if (preScenseType != SCENE_HOME) {
@@ -610,11 +594,7 @@ void NavMenuForm::refresh(perch::Object* /*sender*/) {
 }
 
 void NavMenuForm::addDiamonds(int amount) {
-    SaveManage* save = SaveManage::getInstance();
-    // The balance has no upper limit of its own; it stops at the largest int rather than wrap.
-    int64_t balance = static_cast<int64_t>(save->getIntSave(SAVE_ID_INT_DIAMOND, 0)) + amount;
-    balance = balance > INT_MAX ? INT_MAX : (balance < INT_MIN ? INT_MIN : balance);
-    save->setIntSave(SAVE_ID_INT_DIAMOND, static_cast<int>(balance));
+    DiamondBalance::credit(amount);
 }
 
 void NavMenuForm::showAddDiamonds(int amount) {

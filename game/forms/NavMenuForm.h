@@ -160,6 +160,9 @@ protected:
                                                 PopupCallback callback, int count);
 
 private:
+    // Every dialog and popup opens the same way: remembered in `slot` if one is given, added at
+    // z-order `z`, then the buttons follow. Null (nothing changes) when the factory gave none.
+    Form* openDialog(std::shared_ptr<Form> dialog, int z, std::weak_ptr<Form>* slot = nullptr);
     void buildInterface();
     // Places a panel of the menu at its percent position of the window; null when absent.
     perch::Widget* placePanel(const std::string& name);

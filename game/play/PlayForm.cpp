@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr const char* kDiamondTimer = "PlayForm.diamond";
-constexpr const char* kStepTimer = "PlayForm.step";
-constexpr const char* kLoadBarTimer = "PlayForm.loadBar";
 
 // Colour-tip images, indexed by ETileColorType (blank has none).
 constexpr std::array<const char*, 4> kColorTips = {
@@ -41,6 +40,20 @@ constexpr std::array<const char*, 4> kColorTips = {
     "imgs/common/ui_common_10.png",
     "imgs/common/ui_common_11.png",
 };
+
+// The game's own stream of random numbers, the one every choice of the game has always used.
+class GameDraws : public rules::Draws {
+public:
+    int random(int min, int count) override { return GTools::getInstance()->random(min, count); }
+};
+
+rules::Draws& gameDraws() {
+    static GameDraws draws;
+    return draws;
+}
+
+// The shipped board's size in design points: other boards are fitted into it.
+constexpr perch::Size kBoardBox{560, 720};
 
 GTools& tools() {
     return *GTools::getInstance();
@@ -83,6 +96,7 @@ PlayForm::PlayForm() : Form(WINDOW_ID_PLAY) {
 }
 
 PlayForm::~PlayForm() {
+    perch::Stage::current().removeCheck(checkKey());
     stopDiamondTimer();
     removeVideoListener();
     perch::NotificationCenter::instance().removeObserver(this, ENotify_Refresh);
@@ -92,9 +106,58 @@ bool PlayForm::init() {
     if (!Form::init()) {
         return false;
     }
+    map_ = TzTmxMap::createMap(kMapFile);
+    if (!map_) {
+        perch::log("play: no board from %s", kMapFile);
+        return false;
+    }
+    if (!rules::isPlayableSize(mapWidth(), mapHeight())) {
+        perch::log("play: %s is %dx%d; boards from %dx%d to %dx%d play", kMapFile, mapWidth(),
+                   mapHeight(), rules::kMinSide, rules::kMinSide, rules::kMaxSide, rules::kMaxSide);
+        map_.reset();
+        return false;
+    }
     Player::getInstance()->reset();
     buildLayout();
+    perch::Stage::current().addCheck(
+        checkKey(), [this](std::vector<std::string>& faults) { checkAgreement(faults); });
     return true;
+}
+
+std::string PlayForm::checkKey() const {
+    return "play." + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+}
+
+void PlayForm::checkAgreement(std::vector<std::string>& faults) const {
+    if (!map_ || state_.cellCount() == 0) {
+        return;
+    }
+    if (state_.bird != -1 && !state_.isCell(state_.bird)) {
+        faults.push_back("play: the bird stands on cell " + std::to_string(state_.bird) +
+                         ", off the board");
+    }
+    for (int cell = 0; cell < state_.cellCount(); ++cell) {
+        const TzTmxTile* tile = tileAt(cell);
+        const std::string at = "play: cell " + std::to_string(cell);
+        if (tile == nullptr) {
+            faults.push_back(at + " has no tile");
+            continue;
+        }
+        const auto i = static_cast<size_t>(cell);
+        if (tile->getTileColor() != state_.colors[i]) {
+            faults.push_back(at + " shows colour " + std::to_string(tile->getTileColor()) +
+                             ", the game has " + std::to_string(state_.colors[i]));
+        }
+        if (std::max(tile->getBarrierCount(), 0) != std::max(state_.barriers[i], 0)) {
+            faults.push_back(at + " shows a barrier of " +
+                             std::to_string(tile->getBarrierCount()) + ", the game has " +
+                             std::to_string(state_.barriers[i]));
+        }
+        if (tile->getHasDiamond() != (state_.diamonds[i] != 0)) {
+            faults.push_back(at + (tile->getHasDiamond() ? " shows a diamond the game has not"
+                                                         : " lacks the game's diamond"));
+        }
+    }
 }
 
 void PlayForm::finishVideoWatch(const std::string& /*key*/) {}
@@ -117,10 +180,6 @@ void PlayForm::buildLayout() {
     perch::Widget* root = rootWidget_.get();
     if (root != nullptr) {
         addChild(rootWidget_, 1);
-    }
-    map_ = TzTmxMap::createMap(kMapFile);
-    if (!map_) {
-        perch::log("play: no board from %s", kMapFile);
     }
 
     if (perch::Widget* bg = find(root, "Img_Bg")) {
@@ -158,8 +217,14 @@ void PlayForm::buildLayout() {
     perch::Widget* tilePanel = find(root, "Panel_Tile");
     if (tilePanel != nullptr) {
         const perch::Size cell = map_ ? map_->getMapTileSize() : perch::Size();
-        tilePanel->setContentSize({static_cast<float>(mapWidth()) * cell.width,
-                                   static_cast<float>(mapHeight()) * cell.height});
+        // Larger boards shrink into the frame the shipped one fills; smaller ones keep their
+        // tiles' size.
+        const float boardW = static_cast<float>(mapWidth()) * cell.width;
+        const float boardH = static_cast<float>(mapHeight()) * cell.height;
+        if (boardW > 0 && boardH > 0) {
+            boardScale_ = std::min({1.0f, kBoardBox.width / boardW, kBoardBox.height / boardH});
+        }
+        tilePanel->setContentSize({boardW * boardScale_, boardH * boardScale_});
         tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
         if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
             if (box->getContentSize().width > 0) {
@@ -178,6 +243,7 @@ void PlayForm::buildLayout() {
     if (roleWidget_ != nullptr) {
         roleWidget_->setVisible(false);
         roleWidget_->setLocalZOrder(2);
+        roleWidget_->setScale(boardScale_);
     }
     colorTipWidget_ = find(root, "Img_ColorTip");
     if (colorTipWidget_ != nullptr) {
@@ -189,13 +255,16 @@ void PlayForm::buildLayout() {
     scoreWidget_ = find(root, "Txt_Score");
     showScore();
 
-    setCurrentColor(static_cast<ETileColorType>(tools().random(1, 3)));
+    // The colour, then the bird: the board's tiles have drawn their blank looks already.
+    rules::startGame(state_, mapWidth(), mapHeight(), gameDraws());
+    showColorTip();
 
     if (map_) {
         // Without its panel the board still plays, straight on the form.
         perch::Node* holder = tilePanel != nullptr ? static_cast<perch::Node*>(tilePanel) : this;
         holder->addChild(map_);
         map_->setPosition(0, 0);
+        map_->setScale(boardScale_);
         map_->setTileCallFunc([this](TzTmxTile* tile) { onClickedTile(tile); });
     }
     if (auto* body = dynamic_cast<perch::ImageView*>(find(root, "Img_Role"))) {
@@ -210,14 +279,76 @@ void PlayForm::buildLayout() {
             perch::RepeatForever::create(perch::JumpBy::create(2.0f, perch::Vec2(0, 0), 80.0f, 1)));
     }
 
-    createRole();
+    placeBird(getBirdTile());
     startDiamondTimer();
+}
+
+// --- the rules' state on the board -------------------------------------------------------------
+
+TzTmxTile* PlayForm::tileAt(int cell) const {
+    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(cell + 1) : nullptr;
+}
+
+std::vector<TzTmxTile*> PlayForm::tilesAt(const std::vector<int>& cells) const {
+    std::vector<TzTmxTile*> tiles;
+    tiles.reserve(cells.size());
+    for (int cell : cells) {
+        if (TzTmxTile* tile = tileAt(cell)) {
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
+
+rules::Dice PlayForm::dice() {
+    return {gameDraws(), [this](int forScore) -> std::optional<rules::BarrierRule> {
+                const Barrier* record = barrierRecord(forScore);
+                if (record == nullptr) {
+                    return std::nullopt;
+                }
+                return rules::BarrierRule{record->getEveryScore(), record->getRandom()};
+            }};
+}
+
+void PlayForm::setTileColor(TzTmxTile* tile, ETileColorType color) {
+    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+        return;
+    }
+    tile->setColorType(color);
+    state_.colors[static_cast<size_t>(tile->getTileTag() - 1)] = tile->getTileColor();
+}
+
+void PlayForm::setTileBarrier(TzTmxTile* tile, int count) {
+    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+        return;
+    }
+    tile->setBarrierCount(count);
+    state_.barriers[static_cast<size_t>(tile->getTileTag() - 1)] = count;
+    if (map_) {
+        map_->showBarrierByTag(tile->getTileTag());
+    }
+}
+
+void PlayForm::setTileDiamond(TzTmxTile* tile) {
+    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+        return;
+    }
+    state_.diamonds[static_cast<size_t>(tile->getTileTag() - 1)] = 1;
+    map_->showDiamondByTag(tile->getTileTag());
 }
 
 // --- the bird and the colour it carries ---------------------------------------------------------
 
 TzTmxTile* PlayForm::getBirdTile() const {
-    return map_ && birdIndex >= 0 ? map_->getTmxTileByTag(birdIndex + 1) : nullptr;
+    return tileAt(state_.bird);
+}
+
+int PlayForm::getBirdColumn() const {
+    return state_.width > 0 && state_.bird >= 0 ? state_.bird % state_.width : 0;
+}
+
+int PlayForm::getBirdRow() const {
+    return state_.width > 0 && state_.bird >= 0 ? state_.bird / state_.width : 0;
 }
 
 void PlayForm::placeBird(TzTmxTile* tile) {
@@ -225,44 +356,39 @@ void PlayForm::placeBird(TzTmxTile* tile) {
         return;
     }
     if (roleWidget_ != nullptr) {
-        roleWidget_->setPosition(tile->getPosition());
+        roleWidget_->setPosition(tile->getPosition() * boardScale_);
         roleWidget_->setVisible(true);
     }
-    const int w = std::max(mapWidth(), 1);
-    birdIndex = tile->getTileTag() - 1;
-    birdColumn = birdIndex % w;
-    birdRow = birdIndex / w;
+    state_.bird = tile->getTileTag() - 1;
 }
 
 void PlayForm::createRole() {
     if (!map_) {
         return;
     }
-    const int x = tools().random(mapWidth() / 2 - 1, 3);
-    const int y = tools().random(mapHeight() / 2 - 1, 3);
-    TzTmxTile* tile = map_->getTmxTileByDirect({x, y});
-    if (tile == nullptr) {
-        perch::log("play: no start tile at (%d, %d)", x, y);
-        return;
+    rules::placeBird(state_, gameDraws());
+    if (TzTmxTile* tile = getBirdTile()) {
+        placeBird(tile);
+    } else {
+        perch::log("play: no start tile on the %dx%d board", mapWidth(), mapHeight());
     }
-    placeBird(tile);
 }
 
 void PlayForm::setCurrentColor(ETileColorType color) {
-    currentColor = color;
+    state_.color = color;
     showColorTip();
 }
 
 void PlayForm::showColorTip() {
     auto* tip = dynamic_cast<perch::ImageView*>(colorTipWidget_);
-    const int i = static_cast<int>(currentColor);
+    const int i = static_cast<int>(state_.color);
     if (tip != nullptr && i > 0 && i < static_cast<int>(kColorTips.size())) {
         tip->loadTexture(kColorTips[static_cast<size_t>(i)]);
     }
 }
 
 void PlayForm::showScore() {
-    setNumber(scoreWidget_, score);
+    setNumber(scoreWidget_, state_.score);
 }
 
 void PlayForm::playSound(RES_SOUND_ID id) {
@@ -272,17 +398,11 @@ void PlayForm::playSound(RES_SOUND_ID id) {
 // --- a move -------------------------------------------------------------------------------------
 
 void PlayForm::onClickedTile(TzTmxTile* tile) {
-    if (tile == nullptr || tile->getTileColor() != ETileColorType_BLANK ||
-        tile->getBarrierCount() > 0) {
+    if (tile == nullptr || !rules::takesTap(state_, tile->getTileTag() - 1)) {
         return;
     }
     playSound(RES_SOUND_ID_CLICK);
-    const int w = std::max(mapWidth(), 1);
-    const int x = (tile->getTileTag() - 1) % w;
-    const int y = (tile->getTileTag() - 1) / w;
-    const bool besideInColumn = x == birdColumn && std::abs(y - birdRow) == 1;
-    const bool besideInRow = y == birdRow && std::abs(x - birdColumn) == 1;
-    if (besideInColumn || besideInRow) {
+    if (rules::canMoveTo(state_, tile->getTileTag() - 1)) {
         jumpToTarget(tile);
     }
 }
@@ -295,7 +415,7 @@ void PlayForm::jumpToTarget(TzTmxTile* tile) {
     if (tile->getHasDiamond()) {
         collectDiamond(tile);
     }
-    leftTile = map_->getTmxTileByTag(birdIndex + 1);
+    state_.left = state_.bird;
     addTrackStep();
     checkEliminate(tile);
 }
@@ -305,103 +425,67 @@ void PlayForm::checkEliminate(TzTmxTile* tile) {
         return;
     }
     placeBird(tile);
-    const auto& tiles = map_->getTiles();
-    if (birdIndex >= 0 && birdIndex < static_cast<int>(tiles.size())) {
-        tiles[static_cast<size_t>(birdIndex)]->setColorType(currentColor);
-    }
+    showLanding(rules::land(state_, tile->getTileTag() - 1, dice()));
+}
 
-    disTile_All(tile);
-    const int group = static_cast<int>(eliminateTiles.size());
-    if (group >= kMinGroup) {
-        for (TzTmxTile* t : eliminateTiles) {
-            t->backBlank();
+void PlayForm::showLanding(const rules::Landing& r) {
+    TzTmxTile* landed = tileAt(r.cell);
+    if (landed == nullptr) {
+        return;
+    }
+    // The paint first: an eliminated group turns blank again right after.
+    landed->setColorType(r.painted, 0);
+    eliminateTiles = tilesAt(r.group);
+    if (r.eliminated) {
+        for (size_t i = 0; i < eliminateTiles.size(); ++i) {
+            eliminateTiles[i]->backBlank(r.variants[i]);
         }
-        playSound(comboCount < 5 ? static_cast<RES_SOUND_ID>(RES_SOUND_ID_COMBO_1 + comboCount)
-                                 : RES_SOUND_ID_COMBO_MAX);
-        ++comboCount;
-        addScore(comboCount * group);
-        ++eliminateCount;
-        checkBarriers();
-    } else {
-        comboCount = 0;
+        playSound(r.comboBefore < 5
+                      ? static_cast<RES_SOUND_ID>(RES_SOUND_ID_COMBO_1 + r.comboBefore)
+                      : RES_SOUND_ID_COMBO_MAX);
+        showScore();
+        showBarrierPlacement(r.placed);
+        showBarrierWear(r.wear);
     }
     eliminateTiles.clear();
-    gameEnded_ = false;
-
-    setCurrentColor(static_cast<ETileColorType>(tools().random(1, 3)));
-
-    if (eliminateCount >= 2) {
-        energy = energy < kMaxEnergy - 1 ? energy + 1 : kMaxEnergy;
-        eliminateCount = 0;
-    }
+    showColorTip();
     setEnergyBar();
-
-    if (checkFinishGame(tile)) {
-        gameEnded_ = true;
-        stopDiamondTimer();
-        addParticleOnNode(kEndParticle, this, {winSize.width * 0.5f, winSize.height * 0.5f}, 100);
-        playSound(RES_SOUND_ID_GAME_OVER);
-        delayExecute(this, kGameOverDelay, [this] { showGameOver(); });
+    if (r.gameOver) {
+        showGameEnd();
     }
 }
 
+void PlayForm::showGameEnd() {
+    stopDiamondTimer();
+    // An ended game takes no step back, whatever the button is doing.
+    stopStepTimer();
+    addParticleOnNode(kEndParticle, this, {winSize.width * 0.5f, winSize.height * 0.5f}, 100);
+    playSound(RES_SOUND_ID_GAME_OVER);
+    delayExecute(this, kGameOverDelay, [this] { showGameOver(); });
+}
+
 void PlayForm::disTile_All(TzTmxTile* tile) {
-    if (tile == nullptr || !map_ || tile->getTileColor() == ETileColorType_BLANK) {
+    if (tile == nullptr || !map_) {
         return;
     }
-    const int tag = tile->getTileTag();
-    for (const TzTmxTile* t : eliminateTiles) {
-        if (t->getTileTag() == tag) {
-            return;
-        }
-    }
-    eliminateTiles.push_back(tile);
-
-    const int w = mapWidth();
-    const int h = mapHeight();
-    const int x = (tag - 1) % w;
-    const int y = (tag - 1) / w;
-    const ETileColorType color = tile->getTileColor();
-    // Left, right, above, below; the recursion is at most one level per board cell.
-    const std::array<std::pair<bool, DirctIndex>, 4> around = {{
-        {x > 0, {x - 1, y}},
-        {x + 1 < w, {x + 1, y}},
-        {y + 1 < h, {x, y + 1}},
-        {y >= 1, {x, y - 1}},
-    }};
-    for (const auto& [onBoard, cell] : around) {
-        if (!onBoard) {
-            continue;
-        }
-        TzTmxTile* next = map_->getTmxTileByTag(cell.y * w + cell.x + 1);
-        if (next != nullptr && next->getTileColor() == color) {
-            disTile_All(next);
+    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getTileTag() - 1))) {
+        if (std::find(eliminateTiles.begin(), eliminateTiles.end(), t) == eliminateTiles.end()) {
+            eliminateTiles.push_back(t);
         }
     }
 }
 
 void PlayForm::addScore(int n) {
-    score += n;
+    const rules::BarrierPlacement placed = rules::addScore(state_, n, dice());
     showScore();
-    scoreSinceBarrier += n;
-    updateGameBarrier();
-}
-
-bool PlayForm::isFree(const TzTmxTile* tile) const {
-    return tile != nullptr && tile->getTileColor() == ETileColorType_BLANK &&
-           tile->getBarrierCount() <= 0;
+    showBarrierPlacement(placed);
 }
 
 bool PlayForm::checkFinishGame(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return true;
     }
-    for (int tag : getRimTileTags(tile->getTileTag())) {
-        if (isFree(map_->getTmxTileByTag(tag))) {
-            return false;
-        }
-    }
-    return true;
+    return rules::isBoxedIn(state_, tile->getTileTag() - 1);
 }
 
 NavMenuForm* PlayForm::navMenu() const {
@@ -412,13 +496,13 @@ NavMenuForm* PlayForm::navMenu() const {
 void PlayForm::showGameOver() {
     NavMenuForm* menu = navMenu();
     if (menu == nullptr) {
-        perch::log("play: no navigation menu for the game over (score %d)", score);
+        perch::log("play: no navigation menu for the game over (score %d)", state_.score);
         return;
     }
     // The dialog may outlive this screen (the scene goes home while it fades).
     std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
     menu->showGameOver(
-        score,
+        state_.score,
         [self] {
             if (auto play = self.lock()) {
                 play->resetGameData();
@@ -433,178 +517,49 @@ void PlayForm::showGameOver() {
 
 void PlayForm::resetGameData() {
     Player::getInstance()->reset();
-    setCurrentColor(static_cast<ETileColorType>(tools().random(1, 3)));
-    if (map_) {
-        map_->resetMap();
+    if (!map_) {
+        return;
     }
-    stepTiles.clear();
-    barrierTiles.clear();
-    diamondCount = 0;
-    placedBarriers_ = 0;
-    createRole();
-    score = 0;
-    addScore(0);
-    energy = 0;
+    const rules::Restart r = rules::restartGame(state_, dice());
+    showColorTip();
+    map_->resetMap(r.variants);
+    placeBird(getBirdTile());
+    showScore();
+    showBarrierPlacement(r.placed);
     setEnergyBar();
-    gameEnded_ = false;
     startDiamondTimer();
 }
 
 void PlayForm::continueGameData() {
-    for (auto it = stepTiles.rbegin(); it != stepTiles.rend(); ++it) {
-        TzTmxTile* tile = *it;
-        if (map_) {
-            map_->hideTrack(tile);
-        }
-        tile->setColorType(ETileColorType_BLANK);
-        energy = std::max(energy - 1, 0);
-        setEnergyBar();
+    if (!map_) {
+        return;
+    }
+    const rules::Continuation r = rules::continueGame(state_, dice());
+    for (size_t i = 0; i < r.walked.size(); ++i) {
+        TzTmxTile* tile = tileAt(r.walked[i]);
+        map_->hideTrack(tile);
+        tile->setColorType(ETileColorType_BLANK, r.variants[i]);
         placeBird(tile);
     }
-    stepTiles.clear();
-    backTile = nullptr;
-    leftTile = getBirdTile();
-    checkEliminate(leftTile);
+    setEnergyBar();
+    placeBird(getBirdTile());
+    showLanding(r.landing);
     stopStepTimer();
     // A bird still boxed in has ended the game again: its dialog comes back, and no diamond
     // may appear under it.
-    if (!gameEnded_) {
+    if (!state_.ended) {
         startDiamondTimer();
     }
     Player::getInstance()->setHasContinued(true);
 }
 
-// --- energy, step-back, diamonds and barriers ---------------------------------------------------
-
-void PlayForm::setEnergyBar() {
-    if (auto* bar = dynamic_cast<perch::LoadingBar*>(energyBarWidget_)) {
-        bar->setPercent(static_cast<float>(energy) / static_cast<float>(kMaxEnergy) * 100.0f);
-    }
-}
-
-float PlayForm::barWidth() const {
-    return energyBarWidget_ != nullptr ? energyBarWidget_->getContentSize().width : 0.0f;
-}
-
-void PlayForm::setPreTileColor() {
-    if (TzTmxTile* tile = getBirdTile()) {
-        tile->setColorType(currentColor);
-    }
-}
-
-void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType type) {
-    if (energy < 1 || stepTiles.empty()) {
-        return;
-    }
-    switch (type) {
-        case perch::TouchEventType::Began:
-            ButtonAction(sender);
-            isHolding = true;
-            schedule([this](float dt) { updateTime(dt); }, kStepInterval, kStepTimer);
-            freshLoadBar();
-            break;
-        case perch::TouchEventType::Moved:
-            break;
-        case perch::TouchEventType::Ended:
-            isHolding = false;
-            freshLoadBar();
-            if (hasStepped) {
-                setPreTileColor();
-                leftTile = getBirdTile();
-                checkEliminate(leftTile);
-                hasStepped = false;
-            }
-            delayEnableWidget(sender, kEnergyButtonRest);
-            break;
-        case perch::TouchEventType::Canceled:
-            isHolding = false;
-            freshLoadBar();
-            delayEnableWidget(sender, kEnergyButtonRest);
-            break;
-    }
-}
-
-void PlayForm::stopStepTimer() {
-    unschedule(kStepTimer);
-}
-
-void PlayForm::updateTime(float /*dt*/) {
-    if (!isHolding || energy < 1) {
-        stopStepTimer();
-        return;
-    }
-    hasStepped = true;
-    backStep();
-}
-
-void PlayForm::backStep() {
-    if (energy < 1 || stepTiles.empty() || !map_) {
-        return;
-    }
-    backTile = stepTiles.back();
-    stepTiles.pop_back();
-    map_->hideTrack(backTile);
-    energy = std::max(energy - 1, 0);
-    setEnergyBar();
-    placeBird(backTile);
-    if (energy >= 1 && !stepTiles.empty()) {
-        return;
-    }
-    // Out of energy or footprints: land where the walk ended without waiting for the release.
-    backTile = nullptr;
-    leftTile = getBirdTile();
-    checkEliminate(leftTile);
-    stopStepTimer();
-}
-
-void PlayForm::freshLoadBar() {
-    unschedule(kLoadBarTimer);
-    const float width = barWidth();
-    if (loadFlagWidget_ != nullptr && width > 0) {
-        perch::Widget* flag = loadFlagWidget_;
-        const float y = flag->getPositionY();
-        const float full = width / static_cast<float>(kMaxEnergy) * static_cast<float>(energy);
-        // A glide still running would end the new one's frame updates with its call-back.
-        flag->stopAllActions();
-        // The last frame's update may have run before the marker arrived: end on its place.
-        auto done = perch::Call::create([this] {
-            updateLoadBar(0);
-            unschedule(kLoadBarTimer);
-        });
-        if (isHolding) {
-            // Drains at the pace of the step timer: one unit a second.
-            flag->setPositionX(full);
-            flag->runAction(perch::Sequence::create(
-                {perch::MoveTo::create(static_cast<float>(energy), perch::Vec2(0, y)), done}));
-        } else {
-            const float distance = std::abs(flag->getPositionX() - full);
-            flag->runAction(perch::Sequence::create(
-                {perch::MoveTo::create(distance / width, perch::Vec2(full, y)), done}));
-        }
-    }
-    schedule([this](float dt) { updateLoadBar(dt); }, kLoadBarTimer);
-}
-
-void PlayForm::updateLoadBar(float /*dt*/) {
-    auto* bar = dynamic_cast<perch::LoadingBar*>(energyBarWidget_);
-    const float width = barWidth();
-    if (energy < 1 || bar == nullptr || loadFlagWidget_ == nullptr || width <= 0) {
-        setEnergyBar();
-        unschedule(kLoadBarTimer);
-        return;
-    }
-    bar->setPercent(std::min(loadFlagWidget_->getPositionX() / width * 100.0f, 100.0f));
-}
+// --- diamonds and barriers ----------------------------------------------------------------------
 
 void PlayForm::addTrackStep() {
-    if (!map_ || leftTile == nullptr) {
+    if (!map_ || !state_.isCell(state_.left)) {
         return;
     }
-    if (static_cast<int>(stepTiles.size()) >= kMaxSteps) {
-        map_->hideTrack(stepTiles.front());
-        stepTiles.erase(stepTiles.begin());
-    }
-    stepTiles.push_back(leftTile);
+    rules::recordStep(state_);
     freshStep();
 }
 
@@ -615,7 +570,7 @@ void PlayForm::freshStep() {
     for (const auto& tile : map_->getTiles()) {
         map_->hideTrack(tile.get());
     }
-    for (TzTmxTile* tile : stepTiles) {
+    for (TzTmxTile* tile : tilesAt(state_.steps)) {
         map_->showTrack(tile);
     }
 }
@@ -629,28 +584,24 @@ void PlayForm::stopDiamondTimer() {
 }
 
 bool PlayForm::isFreeForPlacement(int tag, const TzTmxTile* tile) const {
-    return tile != nullptr && tag != birdIndex + 1 && !tile->getHasDiamond() &&
-           tile->getTileColor() == ETileColorType_BLANK;
+    return tile != nullptr && rules::isFreeForPlacement(state_, tag - 1);
 }
 
 void PlayForm::updateGameDiamond(float /*dt*/) {
-    if (!map_ || tools().random(0, 2) == 0 || diamondCount > kMaxDiamonds - 1) {
+    if (!map_) {
         return;
     }
-    const int tag = tools().random(1, mapWidth() * mapHeight());
-    TzTmxTile* tile = map_->getTmxTileByTag(tag);
-    // A blank tile under a barrier may take one; the bird's own and painted tiles may not.
-    if (!isFreeForPlacement(tag, tile)) {
-        return;
+    const int cell = rules::dropDiamond(state_, gameDraws());
+    if (cell >= 0) {
+        map_->showDiamondByTag(cell + 1);
     }
-    map_->showDiamondByTag(tag);
-    ++diamondCount;
 }
 
 void PlayForm::collectDiamond(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
+    rules::collectDiamond(state_, tile->getTileTag() - 1);
     std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
     map_->hideDiamondByTag(tile->getTileTag(), [self] {
         auto play = self.lock();
@@ -665,7 +616,6 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
         menu->showAddDiamondsAnimation(tools().toWorldPoint(play->roleWidget_),
                                        tools().random(2, 8));
     });
-    diamondCount = std::max(diamondCount - 1, 0);
     playSound(RES_SOUND_ID_DIAMOND);
 }
 
@@ -674,8 +624,8 @@ const Barrier* PlayForm::barrierRecord(int forScore) const {
 }
 
 void PlayForm::updateGameBarrier() {
-    const Barrier* record = barrierRecord(score);
-    if (record == nullptr || scoreSinceBarrier < record->getEveryScore()) {
+    const Barrier* record = barrierRecord(state_.score);
+    if (record == nullptr || state_.scoreSinceBarrier < record->getEveryScore()) {
         return;
     }
     if (tools().random(1, 100) <= record->getRandom()) {
@@ -687,60 +637,53 @@ void PlayForm::showBarrier() {
     if (!map_) {
         return;
     }
-    const int tag = tools().random(1, mapWidth() * mapHeight());
-    TzTmxTile* tile = map_->getTmxTileByTag(tag);
-    if (!isFreeForPlacement(tag, tile)) {
-        return;
+    showBarrierPlacement(rules::placeBarrier(state_, gameDraws()));
+}
+
+void PlayForm::showBarrierPlacement(const rules::BarrierPlacement& placed) {
+    if (placed.tried) {
+        onBarrierAttempt();
     }
-    if (std::find(barrierTiles.begin(), barrierTiles.end(), tile) != barrierTiles.end()) {
-        map_->showBarrierByTag(tag);
-    } else {
-        placeBarrier(tile, tools().random(2, 4));
+    if (TzTmxTile* tile = tileAt(placed.cell)) {
+        tile->setBarrierCount(state_.barriers[static_cast<size_t>(placed.cell)]);
+        map_->showBarrierByTag(tile->getTileTag());
     }
-    scoreSinceBarrier = 0;
 }
 
 void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
     if (tile == nullptr || !map_) {
         return;
     }
+    rules::putBarrier(state_, tile->getTileTag() - 1, count);
     tile->setBarrierCount(count);
-    barrierTiles.push_back(tile);
-    ++placedBarriers_;
     map_->showBarrierByTag(tile->getTileTag());
 }
 
 void PlayForm::checkBarriers() {
+    std::vector<int> group;
+    for (const TzTmxTile* t : eliminateTiles) {
+        group.push_back(t->getTileTag() - 1);
+    }
+    showBarrierWear(rules::wearBarriers(state_, group));
+}
+
+void PlayForm::showBarrierWear(const rules::BarrierWear& wear) {
     if (!map_) {
         return;
     }
-    // Each barrier once, in placement order, whatever breaks during the pass.
-    const std::vector<TzTmxTile*> barriers = barrierTiles;
-    for (TzTmxTile* barrier : barriers) {
-        const int count = barrier->getBarrierCount();
-        if (count <= 0) {
-            map_->showBarrierByTag(barrier->getTileTag());
-            continue;
-        }
-        int hits = 0;
-        for (int tag : getRimTileTags(barrier->getTileTag())) {
-            hits += static_cast<int>(
-                std::count_if(eliminateTiles.begin(), eliminateTiles.end(),
-                              [tag](const TzTmxTile* t) { return t->getTileTag() == tag; }));
-        }
-        const int left = hits > count ? 0 : count - hits;
-        barrier->setBarrierCount(left);
-        if (left == 0) {
-            hideBarrierByTag(barrier->getTileTag());
-            addParticleOnWidget(kBarrierBreakParticle, barrier);
-        } else {
-            map_->showBarrierByTag(barrier->getTileTag());
+    for (int cell : wear.worn) {
+        if (TzTmxTile* tile = tileAt(cell)) {
+            tile->setBarrierCount(state_.barriers[static_cast<size_t>(cell)]);
+            map_->showBarrierByTag(tile->getTileTag());
         }
     }
-}
-
-void PlayForm::forgetBarrier(const TzTmxTile* tile) {
-    std::erase(barrierTiles, tile);
+    for (int cell : wear.broken) {
+        if (TzTmxTile* barrier = tileAt(cell)) {
+            barrier->setBarrierCount(0);
+            hideBarrierByTag(barrier->getTileTag());
+            addParticleOnWidget(kBarrierBreakParticle, barrier);
+        }
+    }
 }
 
 void PlayForm::hideBarrierByTag(int tag) {
@@ -748,29 +691,13 @@ void PlayForm::hideBarrierByTag(int tag) {
         return;
     }
     map_->hideBarrierByTag(tag, {});
-    forgetBarrier(map_->getTmxTileByTag(tag));
+    std::erase(state_.barrierOrder, tag - 1);
 }
 
 std::vector<int> PlayForm::getRimTileTags(int tag) const {
-    std::vector<int> tags;
-    const int w = mapWidth();
-    const int h = mapHeight();
-    if (w < 1 || tag < 1 || tag > w * h) {
-        return tags;
-    }
-    const int x = (tag - 1) % w;
-    const int y = (tag - 1) / w;
-    if (y + 1 < h) {
-        tags.push_back(tag + w);
-    }
-    if (y >= 1) {
-        tags.push_back(tag - w);
-    }
-    if (x >= 1) {
-        tags.push_back(tag - 1);
-    }
-    if (x + 1 < w) {
-        tags.push_back(tag + 1);
+    std::vector<int> tags = rules::neighbours(state_, tag - 1);
+    for (int& t : tags) {
+        ++t;
     }
     return tags;
 }

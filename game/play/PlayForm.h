@@ -8,6 +8,7 @@
 #include "board/ETileColorType.h"
 #include "engine/ui/Widget.h"
 #include "forms/Form.h"
+#include "rules/Rules.h"
 #include "sound/SoundId.h"
 
 class Barrier;
@@ -19,11 +20,15 @@ namespace perch {
 class Object;
 }
 
-// The play screen: it owns the board and all state of a game and applies the rules of a move.
+// The play screen: it owns the board and a game's state, and drives the rules (game/rules/).
 // The player taps a blank tile next to the bird; the bird lands there and paints it with the
 // colour it carries; a group of three or more of that colour turns blank and scores its size
 // times the number of eliminating landings in a row. After every landing the bird takes a new
 // colour, and the game ends when no tile next to it is free.
+//
+// The rules decide; each named operation here calls its rule on the state and then paints the
+// tiles, plays the sounds and starts the effects the rule's result asks for. The energy button
+// and the step-back live in PlayFormEnergy.cpp.
 class PlayForm : public Form {
 public:
     static constexpr const char* kLayout = "ui/UI_Play.csb";
@@ -31,13 +36,13 @@ public:
     static constexpr const char* kEndParticle = "particle/particle_2.plist";
     static constexpr const char* kBarrierBreakParticle = "particle/particle_3.plist";
     // A landing eliminates a group of at least this many tiles.
-    static constexpr int kMinGroup = 3;
+    static constexpr int kMinGroup = rules::kMinGroup;
     // Seconds between the end of a game and the game-over hand-over.
     static constexpr float kGameOverDelay = 1.0f;
     static constexpr float kDiamondInterval = 30.0f;
-    static constexpr int kMaxEnergy = 5;
-    static constexpr int kMaxSteps = 5;
-    static constexpr int kMaxDiamonds = 5;
+    static constexpr int kMaxEnergy = rules::kMaxEnergy;
+    static constexpr int kMaxSteps = rules::kMaxSteps;
+    static constexpr int kMaxDiamonds = rules::kMaxDiamonds;
     // One step back per second while the energy button is held.
     static constexpr float kStepInterval = 1.0f;
     // The energy button takes no touches for this long after a release.
@@ -49,7 +54,8 @@ public:
     PlayForm();
     ~PlayForm() override;
 
-    // The form base first, then the player's per-game state, then the screen.
+    // The form base first, then the player's per-game state, then the screen. False also when
+    // the map is missing or of a size the game does not play (one log line).
     bool init() override;
 
     // Nothing to grant or redraw on this screen.
@@ -101,35 +107,44 @@ public:
     virtual std::vector<int> getRimTileTags(int tag) const;
 
     // --- state ------------------------------------------------------------------------------
+    // The game as the rules see it; the board's tiles show it.
+    const rules::GameState& getState() const { return state_; }
+    // Sets up a position, as a test or a designer would: the tile's colour (a blank draws its
+    // variant as the board does) or its barrier, in the state and on the board alike.
+    void setTileColor(TzTmxTile* tile, ETileColorType color);
+    void setTileBarrier(TzTmxTile* tile, int count);
+    void setTileDiamond(TzTmxTile* tile);
+    // The game has ended and waits for its dialog: no move, no step back.
+    bool isGameEnded() const { return state_.ended; }
     TzTmxMap* getMap() const { return map_.get(); }
     perch::Widget* getRootWidget() const { return rootWidget_.get(); }
     // The bird's tile, or null before it is placed.
     TzTmxTile* getBirdTile() const;
-    int getBirdIndex() const { return birdIndex; }
-    int getBirdColumn() const { return birdColumn; }
-    int getBirdRow() const { return birdRow; }
-    ETileColorType getCurrentColor() const { return currentColor; }
+    int getBirdIndex() const { return state_.bird; }
+    int getBirdColumn() const;
+    int getBirdRow() const;
+    ETileColorType getCurrentColor() const { return state_.color; }
     // Also shows the colour's tip.
     void setCurrentColor(ETileColorType color);
-    int getScore() const { return score; }
-    int getComboCount() const { return comboCount; }
-    void setComboCount(int count) { comboCount = count; }
-    int getEnergy() const { return energy; }
-    void setEnergy(int value) { energy = value; }
-    int getEliminateCount() const { return eliminateCount; }
-    int getScoreSinceBarrier() const { return scoreSinceBarrier; }
-    int getDiamondCount() const { return diamondCount; }
+    int getScore() const { return state_.score; }
+    int getComboCount() const { return state_.combo; }
+    void setComboCount(int count) { state_.combo = count; }
+    int getEnergy() const { return state_.energy; }
+    void setEnergy(int value) { state_.energy = value; }
+    int getEliminateCount() const { return state_.eliminateCount; }
+    int getScoreSinceBarrier() const { return state_.scoreSinceBarrier; }
+    int getDiamondCount() const { return state_.diamondCount; }
     bool getIsHolding() const { return isHolding; }
     bool getHasStepped() const { return hasStepped; }
-    TzTmxTile* getLeftTile() const { return leftTile; }
-    TzTmxTile* getBackTile() const { return backTile; }
+    TzTmxTile* getLeftTile() const { return tileAt(state_.left); }
+    TzTmxTile* getBackTile() const { return tileAt(state_.back); }
     const std::vector<TzTmxTile*>& getEliminateTiles() const { return eliminateTiles; }
     void clearEliminateTiles() { eliminateTiles.clear(); }
-    const std::vector<TzTmxTile*>& getStepTiles() const { return stepTiles; }
-    const std::vector<TzTmxTile*>& getBarrierTiles() const { return barrierTiles; }
+    std::vector<TzTmxTile*> getStepTiles() const { return tilesAt(state_.steps); }
+    std::vector<TzTmxTile*> getBarrierTiles() const { return tilesAt(state_.barrierOrder); }
     // Barriers placed since the current game started (a continuation keeps counting), for the
     // autoplay bot's figures.
-    int getPlacedBarrierCount() const { return placedBarriers_; }
+    int getPlacedBarrierCount() const { return state_.placedBarriers; }
 
 protected:
     // Every effect of the screen goes through here, with both flags false.
@@ -142,23 +157,38 @@ protected:
     virtual const Barrier* barrierRecord(int score) const;
     // A new barrier of `count` hits on the tile, drawn and remembered in placement order.
     void placeBarrier(TzTmxTile* tile, int count);
+    // The dice allowed a barrier and a cell was drawn for it (it may have been taken).
+    virtual void onBarrierAttempt() {}
+
+    // The tile of a cell index, or null.
+    TzTmxTile* tileAt(int cell) const;
+    // The debug check that every tile shows what the game's state holds.
+    std::string checkKey() const;
+    void checkAgreement(std::vector<std::string>& faults) const;
+    std::vector<TzTmxTile*> tilesAt(const std::vector<int>& cells) const;
+    // What the rules draw from and how they place barriers: the game's stream and records.
+    rules::Dice dice();
 
 private:
+    // Draws what a landing did: the painted tile, the eliminated group with its sound and
+    // bursts, the score, barriers placed, worn and broken, the colour tip, the energy bar and
+    // the end of the game.
+    void showLanding(const rules::Landing& landing);
+    void showBarrierPlacement(const rules::BarrierPlacement& placed);
+    void showBarrierWear(const rules::BarrierWear& wear);
+    void showGameEnd();
     void buildLayout();
     void startDiamondTimer();
     void stopDiamondTimer();
     void stopStepTimer();
     // Paints the bird's tile with the colour it carries.
     void setPreTileColor();
-    // Removes the tile from barrierTiles.
-    void forgetBarrier(const TzTmxTile* tile);
     float barWidth() const;
     void showColorTip();
     void showScore();
     void setEnergyBar();
     int mapWidth() const;
     int mapHeight() const;
-    bool isFree(const TzTmxTile* tile) const;
 
     std::shared_ptr<perch::Widget> rootWidget_;
     std::shared_ptr<TzTmxMap> map_;
@@ -167,26 +197,16 @@ private:
     perch::Widget* scoreWidget_ = nullptr;      // "Txt_Score"
     perch::Widget* energyBarWidget_ = nullptr;  // "LoadingBar_Engry"
     perch::Widget* loadFlagWidget_ = nullptr;   // "Panel_loadflag"
-    // Set by a landing that ended the game, cleared when a game goes on.
-    bool gameEnded_ = false;
-    int placedBarriers_ = 0;
 
-    int birdIndex = -1;
-    int birdColumn = 0;
-    int birdRow = 0;
-    ETileColorType currentColor = ETileColorType_COLOR1;
-    int score = 0;
-    int comboCount = 0;
+    static constexpr const char* kStepTimer = "PlayForm.step";
+    static constexpr const char* kLoadBarTimer = "PlayForm.loadBar";
+
+    rules::GameState state_;
+    // Boards larger than the shipped one are drawn smaller to fit its frame.
+    float boardScale_ = 1.0f;
+    // The group disTile_All collected, as tiles; empty between landings.
     std::vector<TzTmxTile*> eliminateTiles;
-    TzTmxTile* leftTile = nullptr;
-
-    int scoreSinceBarrier = 0;
-    int energy = 0;
-    int eliminateCount = 0;
+    // The energy button's hold: input, not rules.
     bool isHolding = false;
     bool hasStepped = false;
-    int diamondCount = 0;
-    std::vector<TzTmxTile*> stepTiles;
-    TzTmxTile* backTile = nullptr;
-    std::vector<TzTmxTile*> barrierTiles;
 };

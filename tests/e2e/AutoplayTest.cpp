@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,7 +64,6 @@ TEST(AutoplayE2E, PlaysTheGamesAndPrintsOneLinePerGameAndASummary) {
         const int score = g["score"].GetInt();
         const int moves = g["moves"].GetInt();
         const int eliminations = g["eliminations"].GetInt();
-        EXPECT_GE(score, 0);
         EXPECT_GE(moves, 1);
         EXPECT_LE(eliminations, moves);
         // No first move can eliminate, and each elimination scores three points at least.
@@ -71,8 +71,10 @@ TEST(AutoplayE2E, PlaysTheGamesAndPrintsOneLinePerGameAndASummary) {
         EXPECT_GE(score, 3 * eliminations);
         EXPECT_LE(g["best_combo"].GetInt(), eliminations);
         EXPECT_EQ(g["best_combo"].GetInt() == 0, eliminations == 0);
-        EXPECT_GE(g["barriers_placed"].GetInt(), 0);
-        EXPECT_GE(g["diamonds_collected"].GetInt(), 0);
+        // A barrier needs at least 12 points scored since the last one (Barrier.json's
+        // smallest EveryScore); a diamond is collected by a move onto it.
+        EXPECT_LE(g["barriers_placed"].GetInt(), score / 12);
+        EXPECT_LE(g["diamonds_collected"].GetInt(), moves);
         total += score;
         best = std::max(best, score);
     }
@@ -112,6 +114,27 @@ TEST(AutoplayE2E, TheSameSeedPlaysTheSameGames) {
     }
     EXPECT_NE(std::vector<std::string>(la.begin(), la.begin() + 3),
               std::vector<std::string>(lc.begin(), lc.begin() + 3));
+}
+
+// The seeded games recorded before the rules moved out of the play screen: any change to the
+// rules, to the order of the game's random draws or to the bot shows up here as a changed game.
+TEST(AutoplayE2E, TheSeededGamesComeOutAsRecorded) {
+    std::ifstream file(std::string(BRAMBLE_SOURCE_DIR) +
+                       "/tests/data/autoplay/seed11-20-games.jsonl");
+    ASSERT_TRUE(file) << "missing recorded games";
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(file, line);) {
+        expected.push_back(line);
+    }
+    ASSERT_EQ(expected.size(), 20u);
+
+    auto r = autoplay("20", "11");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 21u) << r.out;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(out[i], expected[i]) << "game " << i + 1;
+    }
 }
 
 TEST(AutoplayE2E, ARefusedCountIsAnErrorOfTheCommandLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,34 @@ std::vector<std::string> strings(const rapidjson::Value& array) {
         v.emplace_back(x.GetString());
     }
     return v;
+}
+
+// The cells of the group a landing closes, worked out here from the rule (orthogonal
+// neighbours of one colour, the landing cell painted first), not taken from the game.
+std::vector<std::vector<int>> groupOf(std::vector<std::string> tiles, int x, int y, char colour) {
+    tiles[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+    std::vector<std::vector<int>> group, todo = {{x, y}};
+    std::vector<std::string> seen = tiles;
+    seen[static_cast<size_t>(y)][static_cast<size_t>(x)] = '*';
+    while (!todo.empty()) {
+        const std::vector<int> c = todo.back();
+        todo.pop_back();
+        group.push_back(c);
+        const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& step : d) {
+            const int nx = c[0] + step[0], ny = c[1] + step[1];
+            if (ny < 0 || ny >= static_cast<int>(tiles.size()) || nx < 0 ||
+                nx >= static_cast<int>(tiles[0].size())) {
+                continue;
+            }
+            char& mark = seen[static_cast<size_t>(ny)][static_cast<size_t>(nx)];
+            if (mark == colour) {
+                mark = '*';
+                todo.push_back({nx, ny});
+            }
+        }
+    }
+    return group;
 }
 
 std::vector<std::vector<int>> cells(const rapidjson::Value& array) {
@@ -100,7 +129,11 @@ TEST(PlayE2E, CellTapsPlayASeededGame) {
     EXPECT_EQ(start["cols"].GetInt(), 7);
     EXPECT_EQ(start["rows"].GetInt(), 9);
     EXPECT_EQ(strings(start["tiles"]), std::vector<std::string>(9, "0000000"));
-    EXPECT_EQ(ints(start["bird"]), (std::vector<int>{3, 3}));
+    // One of the three cells around the middle each way; the walk below starts where this
+    // seed puts the bird.
+    const std::vector<int> bird0 = ints(start["bird"]);
+    EXPECT_TRUE(bird0[0] >= 2 && bird0[0] <= 4 && bird0[1] >= 3 && bird0[1] <= 5);
+    ASSERT_EQ(bird0, (std::vector<int>{3, 3})) << "the walk is laid out from this start";
     EXPECT_EQ(start["score"].GetInt(), 0);
     EXPECT_EQ(start["energy"].GetInt(), 0);
     EXPECT_TRUE(start["steps"].GetArray().Empty());
@@ -108,42 +141,50 @@ TEST(PlayE2E, CellTapsPlayASeededGame) {
     EXPECT_TRUE(start["barriers"].GetArray().Empty());
 
     // Every accepted move: a click and a jump, the bird on the cell, that cell painted with the
-    // colour carried before, and the cell left behind as the newest footprint.
-    const std::vector<std::vector<int>> to = {{3, 4}, {2, 4}, {2, 3}, {2, 2}, {3, 2}};
+    // colour carried before (and a group of three or more of it blanked and scored), and the
+    // cell left behind as the newest footprint.
+    const std::vector<std::vector<int>> to = {{3, 4}, {2, 4}, {2, 3}, {2, 2},
+                                              {3, 2}, {3, 2}, {4, 2}, {4, 3}};
+    int eliminations = 0;
+    size_t steps = 0;
     for (size_t i = 0; i < to.size(); ++i) {
         SCOPED_TRACE(i);
         const auto& before = s[i]["play"];
         const auto& after = s[i + 1]["play"];
+        if (i == 5) {
+            // (4, 3) is diagonal from (3, 2): a click and nothing else.
+            EXPECT_EQ(ints(s[i + 1]["effects"]), (std::vector<int>{17}));
+            EXPECT_TRUE(after == before);
+            continue;
+        }
         EXPECT_EQ(ints(after["bird"]), to[i]);
-        EXPECT_EQ(ints(s[i + 1]["effects"]), (std::vector<int>{17, 6}));
-        const std::string row = after["tiles"][to[i][1]].GetString();
-        EXPECT_EQ(row[static_cast<size_t>(to[i][0])], '0' + before["color"].GetInt());
-        ASSERT_EQ(after["steps"].Size(), i + 1);
-        EXPECT_EQ(ints(after["steps"][static_cast<rapidjson::SizeType>(i)]), ints(before["bird"]));
-        EXPECT_EQ(after["score"].GetInt(), 0);
-        EXPECT_EQ(after["combo"].GetInt(), 0);
+        const char colour = static_cast<char>('0' + before["color"].GetInt());
+        std::vector<std::string> expected = strings(before["tiles"]);
+        const auto group = groupOf(expected, to[i][0], to[i][1], colour);
+        const bool eliminates = group.size() >= 3;
+        expected[static_cast<size_t>(to[i][1])][static_cast<size_t>(to[i][0])] = colour;
+        for (const auto& c : eliminates ? group : decltype(group){}) {
+            expected[static_cast<size_t>(c[1])][static_cast<size_t>(c[0])] = '0';
+        }
+        EXPECT_EQ(strings(after["tiles"]), expected);
+        EXPECT_EQ(ints(s[i + 1]["effects"]),
+                  eliminates ? (std::vector<int>{17, 6, 8}) : (std::vector<int>{17, 6}));
+        const int combo = eliminates ? before["combo"].GetInt() + 1 : 0;
+        EXPECT_EQ(after["combo"].GetInt(), combo);
+        EXPECT_EQ(
+            after["score"].GetInt(),
+            before["score"].GetInt() + (eliminates ? static_cast<int>(group.size()) * combo : 0));
+        eliminations += eliminates ? 1 : 0;
+        steps = std::min<size_t>(steps + 1, 5);
+        ASSERT_EQ(after["steps"].Size(), steps);
+        EXPECT_EQ(ints(after["steps"][static_cast<rapidjson::SizeType>(steps - 1)]),
+                  ints(before["bird"]));
     }
-    EXPECT_EQ(strings(s[5]["play"]["tiles"])[2], "0023000");
-    EXPECT_EQ(strings(s[5]["play"]["tiles"])[3], "0030000");
-    EXPECT_EQ(strings(s[5]["play"]["tiles"])[4], "0023000");
-
-    // The diagonal tap: a click and nothing else.
-    EXPECT_EQ(ints(s[6]["effects"]), (std::vector<int>{17}));
-    EXPECT_EQ(ints(s[6]["play"]["bird"]), (std::vector<int>{3, 2}));
-    EXPECT_EQ(strings(s[6]["play"]["tiles"]), strings(s[5]["play"]["tiles"]));
-
-    // (4, 3) closes (3, 2), (4, 2), (4, 3) in colour 3: three tiles, first in a row.
+    // This seed's walk ends on a group, so the elimination path above was taken.
+    EXPECT_EQ(eliminations, 1);
     const auto& last = s[8]["play"];
-    EXPECT_EQ(ints(s[7]["play"]["bird"]), (std::vector<int>{4, 2}));
-    EXPECT_EQ(s[7]["play"]["color"].GetInt(), 3);
-    EXPECT_EQ(ints(s[8]["effects"]), (std::vector<int>{17, 6, 8}));
-    EXPECT_EQ(ints(last["bird"]), (std::vector<int>{4, 3}));
-    EXPECT_EQ(last["score"].GetInt(), 3);
-    EXPECT_EQ(last["combo"].GetInt(), 1);
-    EXPECT_EQ(last["eliminateCount"].GetInt(), 1);
-    EXPECT_EQ(last["scoreSinceBarrier"].GetInt(), 3);
-    EXPECT_EQ(strings(last["tiles"])[2], "0020000");
-    EXPECT_EQ(strings(last["tiles"])[3], "0030000");
+    EXPECT_EQ(last["eliminateCount"].GetInt(), eliminations);
+    EXPECT_EQ(last["scoreSinceBarrier"].GetInt(), last["score"].GetInt());
     EXPECT_EQ(cells(last["steps"]),
               (std::vector<std::vector<int>>{{2, 4}, {2, 3}, {2, 2}, {3, 2}, {4, 2}}));
 }

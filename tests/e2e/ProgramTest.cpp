@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
+#include "e2e/Png.h"
 #include "e2e/Run.h"
 
 namespace {
@@ -76,8 +79,8 @@ TEST(Program, BadCommandsReportAndTheRunGoesOn) {
 
 TEST(Program, BadOptionsExitWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},      {"--size", "12"}, {"--size", "0x10"},     {"--size"},
-        {"--lang", "fr"}, {"--seed", "-1"}, {"--autoplay", "zero"}, {"--mute=yes"},
+        {"--bogus"},       {"--size", "12"},   {"--size", "0x10"},     {"--size"},
+        {"--lang", "fr"},  {"--seed", "-1"},   {"--autoplay", "zero"}, {"--mute=yes"},
         {"--clock", "-5"}, {"--clock", "soon"}};
     for (const auto& args : cases) {
         auto r = e2e::runBramble(args);
@@ -107,8 +110,18 @@ TEST(Program, HeadlessScreenshotIsARealPicture) {
     const std::string png = dir + "/out.png";
     auto r = e2e::runBramble(headless(dir, {"--screenshot", png}));
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(std::filesystem::exists(png));
-    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    // The home screen, drawn: the window's size, and many colours, not a blank or black frame.
+    const e2e::Picture pic = e2e::readPng(png);
+    ASSERT_TRUE(pic.error.empty()) << pic.error;
+    EXPECT_EQ(pic.width, 640);
+    EXPECT_EQ(pic.height, 960);
+    const std::set<uint32_t> colours(pic.pixels.begin(), pic.pixels.end());
+    EXPECT_GT(colours.size(), 1000u);
+    uint64_t light = 0;
+    for (uint32_t p : pic.pixels) {
+        light += ((p >> 24) & 255) + ((p >> 16) & 255) + ((p >> 8) & 255);
+    }
+    EXPECT_GT(light / pic.pixels.size(), 3u * 50) << "mean brightness, far from a black frame";
 }
 
 TEST(Program, ViewLayoutShowsOneLayoutOrFails) {

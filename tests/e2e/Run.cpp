@@ -1,5 +1,7 @@
 #include "e2e/Run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -7,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace e2e {
 
@@ -121,10 +125,31 @@ std::vector<rapidjson::Document> stateLines(const std::string& out) {
     return docs;
 }
 
+namespace {
+
+// Folders handed out by tempDir(), removed with everything in them when the test program ends.
+struct TempDirs {
+    std::vector<std::string> paths;
+    ~TempDirs() {
+        for (const auto& p : paths) {
+            std::error_code ec;
+            std::filesystem::remove_all(p, ec);
+        }
+    }
+};
+
+}  // namespace
+
 std::string tempDir() {
+    static TempDirs dirs;
     char tmpl[] = "/tmp/bramble-e2e-XXXXXX";
     const char* d = mkdtemp(tmpl);
-    return d != nullptr ? d : "/tmp";
+    if (d == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return "/tmp/bramble-e2e-none";
+    }
+    dirs.paths.emplace_back(d);
+    return d;
 }
 
 }  // namespace e2e

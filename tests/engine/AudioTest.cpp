@@ -133,6 +133,17 @@ private:
     bool skip_ = true;
 };
 
+// Silence counts only when the buffers came: a mixer that stalled hears nothing too.
+::testing::AssertionResult silent(const MixTap::Heard& h, int count) {
+    if (h.buffers != count) {
+        return ::testing::AssertionFailure() << h.buffers << " of " << count << " buffers mixed";
+    }
+    if (h.loud != 0) {
+        return ::testing::AssertionFailure() << h.loud << " of " << count << " buffers loud";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // ---- the silent engine -------------------------------------------------------------------------
 
 TEST_F(AudioTest, SilentAudioRecordsEveryCallInOrder) {
@@ -336,7 +347,7 @@ TEST_F(AudioTest, MixerReallyMixesSoundAndSilenceWhenStopped) {
     ASSERT_NE(mixer, nullptr);
     MixTap tap;
 
-    EXPECT_EQ(tap.listen(3).loud, 0) << "nothing plays yet";
+    EXPECT_TRUE(silent(tap.listen(3), 3)) << "nothing plays yet";
 
     const EffectHandle h = mixer->playEffect(kTone, true);
     ASSERT_NE(h, 0u);
@@ -344,12 +355,12 @@ TEST_F(AudioTest, MixerReallyMixesSoundAndSilenceWhenStopped) {
     ASSERT_EQ(heard.buffers, 3) << "the mixer thread did not run";
     EXPECT_EQ(heard.loud, 3);
     mixer->stopEffect(h);
-    EXPECT_EQ(tap.listen(3).loud, 0);
+    EXPECT_TRUE(silent(tap.listen(3), 3));
 
     mixer->playMusic(kTone, true);
     EXPECT_EQ(tap.listen(3).loud, 3);
     mixer->stopMusic();
-    EXPECT_EQ(tap.listen(3).loud, 0);
+    EXPECT_TRUE(silent(tap.listen(3), 3));
 }
 
 TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
@@ -386,7 +397,7 @@ TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
             }
             EXPECT_EQ(tap.listen(2).loud, 2);
             c.quiet(*mixer);
-            EXPECT_EQ(tap.listen(2).loud, 0);
+            EXPECT_TRUE(silent(tap.listen(2), 2));
             EXPECT_EQ(music ? mixer->isMusicPlaying() : mixer->isEffectPlaying(h), true);
             c.back(*mixer);
             EXPECT_EQ(tap.listen(2).loud, 2);

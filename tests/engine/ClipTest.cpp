@@ -277,7 +277,7 @@ TEST_F(ClipTest, PushAndPopStraightOnTheRenderer) {
     perch::DrawState state;
     state.color = Color3B{0, 0, 255};
     auto& r = renderer();
-    r.beginFrame();
+    r.beginFrame(stage().getWinSize());
     r.pushClip(Rect(100, 100, 200, 200));
     r.pushClip(Rect(250, 250, 200, 200));  // leaves 250..300
     r.drawQuad(nullptr, state, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1));

@@ -207,6 +207,7 @@ TEST_F(LayoutTest, UnknownPartsAreSkippedOneLineEach) {
     <Sprite name="Spr_Lost"><Image name="Img_Lost"/></Sprite>
     <Image name="Img_Kept" image="imgs/icon.png" tag="abc" scale="big" visible="yes"
            opacity="300" color="red" anchor="0.5" size="-1,2" positionType="relative"/>
+    <Image name="Img_Edge" tag="12px" opacity="256" scale="1.5x" rotation="2 "/>
     <Image name="Img_After"/>
   </Panel>
   <Panel name="second"/>
@@ -228,6 +229,14 @@ TEST_F(LayoutTest, UnknownPartsAreSkippedOneLineEach) {
     EXPECT_EQ(kept->getAnchorPoint(), Vec2(0.5f, 0.5f));
     EXPECT_EQ(kept->getContentSize(), Size(10, 8));
     EXPECT_EQ(kept->getPositionType(), Widget::PositionType::Absolute);
+    // Just past the edge: a number with a unit after it, one more than a byte holds. Spaces
+    // around a number are fine.
+    auto* edge = find<ImageView>(root, "Img_Edge");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->getTag(), kInvalidTag);
+    EXPECT_EQ(edge->getOpacity(), 255);
+    EXPECT_EQ(edge->getScaleX(), 1);
+    EXPECT_EQ(edge->getRotation(), 2);
 
     const char* expected[] = {"wobble",
                               "<Sprite>",
@@ -239,6 +248,9 @@ TEST_F(LayoutTest, UnknownPartsAreSkippedOneLineEach) {
                               "anchor",
                               "size",
                               "positionType",
+                              "tag=\"12px\"",
+                              "opacity=\"256\"",
+                              "scale=\"1.5x\"",
                               "more than one top widget"};
     EXPECT_EQ(logLines.size(), std::size(expected));
     for (const char* part : expected) {

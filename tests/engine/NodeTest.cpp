@@ -183,7 +183,7 @@ TEST_F(Nodes, BoundingBoxInParentSpace) {
 
 class CapturingRenderer : public Renderer {
 public:
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const Texture*, const Vertex* v, int, const int*, int, BlendMode) override {
         colors.push_back(v[0].color);

@@ -30,7 +30,7 @@ const std::string kDir = std::string(BRAMBLE_TEST_DATA) + "/particles/";
 // Counts what reaches the renderer and keeps the last batch.
 class CountingRenderer : public perch::Renderer {
 public:
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const perch::Texture* texture, const perch::Vertex* vertices,
                        int vertexCount, const int* indices, int indexCount,

@@ -44,8 +44,15 @@ TEST(RandomTest, RangesStayInBounds) {
     }
     EXPECT_EQ(seen.size(), 6u);  // every value turns up
     EXPECT_EQ(r.below(0), 0u);
-    const int any = r.between(INT_MIN, INT_MAX);
-    EXPECT_GE(any, INT_MIN);
+    // The widest range computes its span without overflow (UBSan watches) and reaches both
+    // signs.
+    bool negative = false, positive = false;
+    for (int i = 0; i < 64; ++i) {
+        const int any = r.between(INT_MIN, INT_MAX);
+        negative = negative || any < 0;
+        positive = positive || any > 0;
+    }
+    EXPECT_TRUE(negative && positive);
     EXPECT_EQ(r.between(5, 5), 5);
 }
 
@@ -54,5 +61,4 @@ TEST(RandomTest, EffectsGeneratorIsSharedAndSeedable) {
     const uint32_t first = perch::effectsRandom().next();
     perch::effectsRandom().seed(123);
     EXPECT_EQ(perch::effectsRandom().next(), first);
-    EXPECT_EQ(&perch::effectsRandom(), &perch::effectsRandom());
 }

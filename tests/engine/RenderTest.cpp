@@ -468,7 +468,7 @@ TEST_F(RenderTest, DrawTrianglesDropsOutOfRangeIndices) {
     std::vector<std::string> lines;
     perch::setLogSink([&](const std::string& l) { lines.push_back(l); });
     auto& r = window->renderer();
-    r.beginFrame();
+    r.beginFrame(stage().getWinSize());
     const perch::Vertex v[3] = {
         {{0, 0}, kWhite, {}}, {{640, 0}, kWhite, {}}, {{0, 960}, kWhite, {}}};
     const int bad[3] = {0, 1, 3};

@@ -10,9 +10,12 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/FileUtils.h"
@@ -282,6 +285,32 @@ TEST_F(SettingsStoreTest, WriteSurvivesKillRightAfterSetter) {
     EXPECT_TRUE(logLines().empty());
 }
 
+// A kill only loses what the OS had not written yet, which a test cannot see: count the syncs
+// instead. Every setter reaches the disk on its own, so each costs exactly one.
+TEST_F(SettingsStoreTest, EverySetterSyncsItsValue) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    store().setInt("warm", 1);  // the first write also creates the WAL
+    const std::vector<std::pair<const char*, std::function<void()>>> setters = {
+        {"int", [] { store().setInt("i", 3); }},
+        {"int64", [] { store().setInt64("t", int64_t{1} << 40); }},
+        {"bool", [] { store().setBool("b", true); }},
+        {"float", [] { store().setFloat("f", 0.5f); }},
+    };
+    for (const auto& [name, set] : setters) {
+        const int before = vfs.syncs;
+        set();
+        EXPECT_EQ(vfs.syncs - before, 1) << name;
+    }
+    const int before = vfs.syncs;
+    store().transaction([] {
+        store().setInt("a", 1);
+        store().setInt("b", 2);
+    });
+    EXPECT_EQ(vfs.syncs - before, 1) << "a transaction is one write";
+    store().close();
+}
+
 // ---- damaged files -------------------------------------------------------------------------
 
 // Multi-page file so corruption can hit pages past the header.
@@ -433,18 +462,20 @@ TEST_F(SettingsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     EXPECT_EQ(logLines().size(), written.size());
 }
 
+// Root ignores folder permissions, so under root this runs as an unprivileged child.
 TEST_F(SettingsStoreTest, DamagedFileThatCannotBeMovedKeepsTheRunInMemory) {
-    if (testing_support::runningAsRoot()) {
-        GTEST_SKIP() << "root ignores folder permissions";
-    }
     writeBytes(dbPath(), std::string(3000, 'z'));
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    EXPECT_FALSE(store().open(dbPath()));
-    store().setInt("k", 2);
-    EXPECT_EQ(store().getInt("k", 0), 2);
-    ::chmod(dir.path().c_str(), 0755);
+    testing_support::runUnprivileged(dir.path(), [&] {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+        EXPECT_FALSE(store().open(dbPath()));
+        store().setInt("k", 2);
+        EXPECT_EQ(store().getInt("k", 0), 2);
+        store().close();
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(logLines().size(), 1u);
+    });
     EXPECT_EQ(readBytes(dbPath()), std::string(3000, 'z'));
-    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(damagedFiles().empty());
 }
 
 // ---- files out of reach: unreadable, read-only -----------------------------------------------
@@ -488,13 +519,10 @@ class SettingsOutOfReachTest : public SettingsStoreTest,
 // once the obstacle is gone, and exactly one line is logged.
 TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
     const ReachCase& c = GetParam();
-    if (!c.simulated && testing_support::runningAsRoot()) {
-        GTEST_SKIP() << "root ignores permissions; the simulated cases stand in";
-    }
     makeSavedFile();
     const std::string before = readBytes(dbPath());
     clearLog();
-    {
+    auto run = [&] {
         FaultVfs vfs;
         c.make(dir.path(), dbPath(), vfs);
         EXPECT_FALSE(store().open(dbPath()));
@@ -511,16 +539,23 @@ TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
         EXPECT_TRUE(store().getBool("new", false));
         store().close();
         c.undo(dir.path(), dbPath(), vfs);
+        ASSERT_EQ(logLines().size(), 1u);
+        EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
+    };
+    if (c.simulated) {
+        run();
+    } else {
+        // Real permissions: root ignores them, so under root they bind an unprivileged child.
+        testing_support::runUnprivileged(dir.path(), run);
     }
-    ASSERT_EQ(logLines().size(), 1u);
-    EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
+    clearLog();
     EXPECT_TRUE(damagedFiles().empty());
     EXPECT_TRUE(readBytes(dbPath()) == before) << "the file must be left untouched";
     ASSERT_TRUE(store().open(dbPath()));
     expectSavedValues();
     EXPECT_FALSE(store().hasKey("new"));
     store().setInt("after", 1);  // nothing left behind blocks writing later
-    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_TRUE(logLines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsOutOfReachTest, ::testing::ValuesIn(kOutOfReach),
@@ -541,36 +576,41 @@ TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsLeftAlone) {
 
 TEST_F(SettingsStoreTest, FailedWritesStayInMemoryAndReachTheDiskLater) {
     const int kinds[] = {SQLITE_FULL, SQLITE_IOERR_WRITE};
-    for (int kind : kinds) {
-        SCOPED_TRACE(kind);
-        TempDir caseDir;
-        const std::string path = caseDir.file("settings.db");
-        clearLog();
-        {
-            FaultVfs vfs;
-            ASSERT_TRUE(store().open(path));
-            store().setInt("diamonds", 10);
-            vfs.writeError = kind;
-            for (int i = 0; i < 20; ++i) {
-                store().setInt("diamonds", 11 + i);
-                store().setBool("flag", i % 2 == 0);
-                store().flush();
+    for (int kind : kinds)
+        for (const bool closeOnly : {false, true}) {
+            // With space again, what waited reaches the disk with the next write, or at close.
+            SCOPED_TRACE(kind);
+            SCOPED_TRACE(closeOnly ? "written at close" : "written with the next value");
+            TempDir caseDir;
+            const std::string path = caseDir.file("settings.db");
+            clearLog();
+            {
+                FaultVfs vfs;
+                ASSERT_TRUE(store().open(path));
+                store().setInt("diamonds", 10);
+                vfs.writeError = kind;
+                for (int i = 0; i < 20; ++i) {
+                    store().setInt("diamonds", 11 + i);
+                    store().setBool("flag", i % 2 == 0);
+                    store().flush();
+                }
+                EXPECT_EQ(store().getInt("diamonds", -1), 30);
+                EXPECT_FALSE(store().getBool("flag", true));
+                EXPECT_EQ(logLines().size(), 1u) << "one line per kind of failure, not per write";
+                vfs.writeError = 0;
+                if (!closeOnly) {
+                    store().setInt("score", 4);
+                    store().flush();
+                }
+                store().close();
             }
+            ASSERT_TRUE(store().open(path));
             EXPECT_EQ(store().getInt("diamonds", -1), 30);
             EXPECT_FALSE(store().getBool("flag", true));
-            EXPECT_EQ(logLines().size(), 1u) << "one line per kind of failure, not per write";
-            vfs.writeError = 0;
-            store().setInt("score", 4);  // space again: what waited reaches the disk too
-            store().flush();
+            EXPECT_EQ(store().getInt("score", -1), closeOnly ? -1 : 4);
             store().close();
+            EXPECT_EQ(logLines().size(), 1u);
         }
-        ASSERT_TRUE(store().open(path));
-        EXPECT_EQ(store().getInt("diamonds", -1), 30);
-        EXPECT_FALSE(store().getBool("flag", true));
-        EXPECT_EQ(store().getInt("score", -1), 4);
-        store().close();
-        EXPECT_EQ(logLines().size(), 1u);
-    }
 }
 
 TEST_F(SettingsStoreTest, EachKindOfWriteFailureIsLoggedOnce) {

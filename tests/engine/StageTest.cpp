@@ -14,7 +14,11 @@ namespace {
 class LoggingRenderer : public Renderer {
 public:
     explicit LoggingRenderer(std::vector<std::string>& log) : log_(log) {}
-    void beginFrame() override { log_.push_back("draw"); }
+    void beginFrame(const perch::Size& designSize) override {
+        log_.push_back("draw");
+        design = designSize;
+    }
+    perch::Size design;
     void endFrame() override {}
     void drawTriangles(const Texture*, const Vertex*, int, const int*, int, BlendMode) override {}
 
@@ -48,6 +52,25 @@ TEST_F(Stages, ATickDeliversInputThenTimersThenActionsThenDraws) {
     EXPECT_TRUE(log.empty()) << "input waits for the frame";
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"input", "timer", "action", "draw"}));
+}
+
+TEST_F(Stages, AnUpdateIsAFrameWithoutItsPictureAndTheDrawGetsTheDesignSize) {
+    std::vector<std::string> log;
+    LoggingRenderer renderer(log);
+    stage().setRenderer(&renderer);
+    const perch::Size previous = stage().getWinSize();
+    stage().setDesignResolution({480, 720});
+    auto node = Node::create();
+    scene->addChild(node);
+    node->scheduleOnce([&](float) { log.push_back("timer"); }, 0, "t");
+    const uint64_t before = stage().getFrameCount();
+    stage().update(1.0f / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"timer"}));
+    EXPECT_EQ(stage().getFrameCount(), before + 1);
+    stage().draw();
+    EXPECT_EQ(log, (std::vector<std::string>{"timer", "draw"}));
+    EXPECT_EQ(renderer.design, (perch::Size{480, 720}));
+    stage().setDesignResolution(previous);
 }
 
 TEST_F(Stages, AStoppedFrameLoopAdvancesNothing) {
@@ -209,3 +232,83 @@ TEST_F(Stages, AKeptSceneCanRunAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node whose entry forgets the base class: it never runs, so its timer never fires.
+class ForgetfulNode : public Node {
+public:
+    void onEnter() override {}
+};
+
+size_t countContaining(const std::vector<std::string>& faults, const std::string& what) {
+    size_t n = 0;
+    for (const auto& f : faults) {
+        n += f.find(what) != std::string::npos ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Stages, AHealthyTreeWithTimersActionsAndReorderedChildrenPassesTheChecks) {
+    auto parent = Node::create();
+    scene->addChild(parent, 2);
+    for (int z : {3, -1, 3, 0}) {
+        auto child = Node::create();
+        parent->addChild(child, z);
+        child->schedule([](float) {}, 0.5f, "beat");
+    }
+    parent->getChildren()[0]->setLocalZOrder(5);
+    parent->runAction(Delay::create(1.0f));
+    advance(0.25);
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+    // Work that ended leaves the scheduler, and that too is sound.
+    advance(2.0);
+    parent->removeAllChildren(true);
+    advance(0.1);
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+}
+
+TEST_F(Stages, ANodeThatNeverEnteredIsReportedWithItsStrandedTimer) {
+    auto node = std::make_shared<ForgetfulNode>();
+    node->setName("forgetful");
+    node->schedule([](float) {}, 0, "beat");
+    scene->addChild(node);
+    const auto faults = stage().validate();
+    EXPECT_EQ(countContaining(faults, "forgetful"), 2u) << testing::PrintToString(faults);
+    EXPECT_EQ(countContaining(faults, "not running"), 1u);
+    EXPECT_EQ(countContaining(faults, "scheduler does not hold"), 1u);
+}
+
+TEST_F(Stages, AddedChecksRunWithTheStagesUntilRemovedOrReset) {
+    int runs = 0;
+    stage().addCheck("a", [&](std::vector<std::string>& faults) {
+        ++runs;
+        faults.push_back("a is broken");
+    });
+    // The same key replaces the check.
+    stage().addCheck("a", [&](std::vector<std::string>& faults) {
+        runs += 10;
+        faults.push_back("a is still broken");
+    });
+    stage().addCheck("b", [&](std::vector<std::string>&) { ++runs; });
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{"a is still broken"});
+    EXPECT_EQ(runs, 11);
+    stage().removeCheck("a");
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+    EXPECT_EQ(runs, 12);
+    stage().reset();
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+    EXPECT_EQ(runs, 12);
+}
+
+#ifdef BRAMBLE_VALIDATE
+TEST_F(Stages, AValidatingBuildStopsAtTheFirstUpdateThatBreaksARule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    stage().addCheck("broken", [](std::vector<std::string>& faults) {
+        faults.push_back("the test's rule is broken");
+    });
+    EXPECT_DEATH(stage().update(1.0f / 60), "validate: frame [0-9]+: the test's rule is broken");
+}
+#endif

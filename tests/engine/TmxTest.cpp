@@ -18,6 +18,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/tilemap/Inflate.h"
 #include "engine/tilemap/TileMapNode.h"
 #include "engine/tilemap/TmxMap.h"
 #include "support/StageFixture.h"
@@ -267,7 +268,11 @@ TEST(TmxReader, SurvivesEveryPrefixAndDamagedPayloads) {
         EXPECT_EQ(loaded, 0) << file << ": a cut map never loads";
         EXPECT_TRUE(TmxMap::parse(text, kDir)) << file;
 
-        // Overwrite each character of the first data payload in turn.
+        // Overwrite each character of the first data payload in turn: what still loads holds
+        // every cell of the layer; what does not says which layer is at fault.
+        const TmxResult good = TmxMap::parse(text, kDir);
+        ASSERT_TRUE(good);
+        const perch::TmxLayer& first = good.map->layers.front();
         const size_t start = text.find("<data");
         const size_t end = text.find("</data>", start);
         ASSERT_NE(start, std::string::npos);
@@ -276,7 +281,12 @@ TEST(TmxReader, SurvivesEveryPrefixAndDamagedPayloads) {
                 std::string damaged = text;
                 damaged[i] = with;
                 const TmxResult r = TmxMap::parse(damaged, kDir);
-                EXPECT_TRUE(r || !r.error.empty());
+                if (r) {
+                    EXPECT_EQ(r.map->layers.front().cells.size(), first.cells.size());
+                } else {
+                    EXPECT_NE(r.error.find("layer '" + first.name + "'"), std::string::npos)
+                        << r.error;
+                }
             }
         }
     }
@@ -302,7 +312,7 @@ public:
         const perch::Texture* texture;
         std::vector<perch::Vertex> vertices;
     };
-    void beginFrame() override {}
+    void beginFrame(const perch::Size& /*designSize*/) override {}
     void endFrame() override {}
     void drawTriangles(const perch::Texture* texture, const perch::Vertex* vertices,
                        int vertexCount, const int* /*indices*/, int /*indexCount*/,
@@ -583,6 +593,25 @@ TEST_F(TmxNode, CapsKeepLargeMapsFromCostingUnboundedMemory) {
     EXPECT_NE(r.error.find("over all layers"), std::string::npos) << r.error;
     std::filesystem::remove(many);
     std::filesystem::remove(deep);
+}
+
+// A few kilobytes that would inflate to 64 MB, for a layer of 4 tiles: the inflate must stop
+// one byte past the layer, having read only the start of the data, however big the bomb.
+TEST(TmxInflate, ABombCostsNoMoreThanItsLayer) {
+    const std::vector<uint8_t> plain(64u << 20, 0);
+    uLongf size = compressBound(plain.size());
+    std::vector<uint8_t> bomb(size);
+    ASSERT_EQ(compress(bomb.data(), &size, plain.data(), plain.size()), Z_OK);
+    bomb.resize(size);
+    ASSERT_GT(bomb.size(), 32'000u);
+
+    std::vector<uint8_t> out;
+    std::string error;
+    size_t consumed = 0;
+    EXPECT_FALSE(perch::inflateExact(bomb, 16, out, error, &consumed));
+    EXPECT_NE(error.find("larger than the layer"), std::string::npos) << error;
+    EXPECT_LT(consumed, 1024u) << "read on past the layer's bytes";
+    EXPECT_LE(out.size(), 16u);
 }
 
 // --- the bramble-tmx tool -----------------------------------------------------------------

@@ -67,7 +67,7 @@ public:
         const perch::Texture* texture;
         perch::Vertex v[4];
     };
-    void beginFrame() override { quads.clear(); }
+    void beginFrame(const perch::Size& /*designSize*/) override { quads.clear(); }
     void endFrame() override {}
     void drawTriangles(const perch::Texture* texture, const perch::Vertex* vertices,
                        int vertexCount, const int*, int, perch::BlendMode) override {

@@ -24,15 +24,14 @@ namespace {
 constexpr int kExitQuestion = 18;
 
 // The dialog under a home screen's menu at z-order 15, as the game opens it. Each test runs on
-// the fixture layout and on the shipped "ui/UI_TipDialog.csb" (skipped where there is none).
+// the fixture layout and on the shipped "ui/UI_TipDialog.csb".
 class AlertDialogTest : public FormFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         FormFixture::SetUp();
         if (std::string(GetParam()) == "shipped") {
-            if (!std::filesystem::exists(forms_test::kRes + "/" + AlertDialog::kLayout)) {
-                GTEST_SKIP() << "no shipped " << AlertDialog::kLayout << " yet";
-            }
+            ASSERT_TRUE(std::filesystem::exists(forms_test::kRes + "/" + AlertDialog::kLayout))
+                << "the game ships " << AlertDialog::kLayout;
             useSearchPaths({forms_test::kRes});
         }
         // The sound switch may have been saved off by an earlier test in this process.

@@ -275,12 +275,17 @@ TEST_F(BoardTest, FootprintsFollowTheirTiles) {
     map->showTrack(a);
     map->showTrack(b);
     map->hideTrack(b);
-    for (const auto& tile : map->getTiles()) {
-        EXPECT_EQ(map->getTrackByTag(tile->getTileTag())->isVisible(), tile.get() == a)
-            << tile->getTileTag();
-    }
+    auto expectOnlyA = [&] {
+        for (const auto& tile : map->getTiles()) {
+            EXPECT_EQ(map->getTrackByTag(tile->getTileTag())->isVisible(), tile.get() == a)
+                << tile->getTileTag();
+        }
+    };
+    expectOnlyA();
+    // No tile: nothing changes.
     map->showTrack(nullptr);
     map->hideTrack(nullptr);
+    expectOnlyA();
 }
 
 TEST_F(BoardTest, DiamondShowsAndShrinksAway) {
@@ -362,9 +367,20 @@ TEST_F(BoardTest, BarrierShowsItsCountOrNothing) {
         EXPECT_EQ(countText(barrier), c.text);
     }
     // Other cells are untouched; off the board nothing happens.
-    EXPECT_FALSE(map->getBarrierByTag(41)->isVisible());
+    auto shownTags = [&] {
+        std::vector<int> shown;
+        for (const auto& t : map->getTiles()) {
+            if (map->getBarrierByTag(t->getTileTag())->isVisible()) {
+                shown.push_back(t->getTileTag());
+            }
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownTags(), std::vector<int>{tag});
     map->showBarrierByTag(0);
     map->showBarrierByTag(64);
+    EXPECT_EQ(shownTags(), std::vector<int>{tag});
+    EXPECT_EQ(countText(barrier), "2");
 }
 
 TEST_F(BoardTest, BarrierShrinksInPlaceAndLeavesTheCountAlone) {
@@ -545,9 +561,7 @@ TEST_F(BoardTest, BuildingAgainReplacesThePieces) {
 }
 
 TEST_F(BoardTest, ShippedMapHasItsThreeLayersFull) {
-    if (!std::filesystem::exists(kRes + "/tmx/map1_2.tmx")) {
-        GTEST_SKIP() << "res/tmx/map1_2.tmx is not there";
-    }
+    ASSERT_TRUE(std::filesystem::exists(kRes + "/tmx/map1_2.tmx")) << "the game ships its map";
     // The game's content first; the fixture layout stands in if the game's is not there yet.
     usePaths({kRes, kBoardData});
     auto map = boardOnStage("tmx/map1_2.tmx");

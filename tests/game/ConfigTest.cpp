@@ -693,9 +693,7 @@ TEST_F(ConfigShipped, ContentRules) {
 }
 
 TEST_F(ConfigShipped, EveryImagePathExists) {
-    if (!fs::is_directory(kRes + "/imgs")) {
-        GTEST_SKIP() << "res/imgs/ is not here yet (the art comes from another branch)";
-    }
+    ASSERT_TRUE(fs::is_directory(kRes + "/imgs")) << "the game's art ships in res/imgs/";
     useFolder(kRes);
     auto messages = MessageList::create();
     auto items = ItemList::create(messages.get());
@@ -717,9 +715,7 @@ TEST_F(ConfigShipped, EveryImagePathExists) {
 }
 
 TEST_F(ConfigShipped, EverySoundFileExists) {
-    if (!fs::is_directory(kRes + "/sounds")) {
-        GTEST_SKIP() << "res/sounds/ is not here yet (the sounds come from another branch)";
-    }
+    ASSERT_TRUE(fs::is_directory(kRes + "/sounds")) << "the game's sounds ship in res/sounds/";
     useFolder(kRes);
     std::vector<std::string> files;
     JsonRecord::forEachElement(ConfigDataCenter::getInstance()->sound(),

@@ -8,6 +8,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/ui/Panel.h"
 #include "gesture/CTouchManager.h"
 #include "support/StageFixture.h"
 
@@ -69,6 +70,30 @@ private:
 };
 
 }  // namespace
+
+// A finger is down for at least a frame: widgets that react to a press (a button's pressed
+// look, the energy hold) see it, as they would a player's.
+TEST_F(ConsoleDragTest, TapsAndHoldsLiftTheFingerOnALaterFrame) {
+    const struct {
+        const char* command;
+        int framesDown;
+    } cases[] = {{"tap 50 60", 1}, {"hold Probe 0.5", 31}};
+    auto probe = perch::Panel::create();
+    probe->setName("Probe");
+    probe->setContentSize({100, 100});
+    probe->setPosition(0, 10);
+    scene->addChild(probe);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        seen.clear();
+        ASSERT_TRUE(console.execute(c.command)) << out.str();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].phase, perch::TouchPhase::Began);
+        EXPECT_EQ(seen[1].phase, perch::TouchPhase::Ended);
+        EXPECT_EQ(seen[0].at, perch::Vec2(50, 60));
+        EXPECT_EQ(seen[1].frame - seen[0].frame, c.framesDown);
+    }
+}
 
 TEST_F(ConsoleDragTest, DownMovesEveryFrameAlongTheLineThenUp) {
     ASSERT_TRUE(console.execute("drag 100 200 160 80 0.1")) << out.str();

@@ -32,4 +32,16 @@ TEST_F(ConsoleTest, TopmostNameSkipsRowsScrolledOutOfTheirList) {
     rows[0]->setVisible(false);
     EXPECT_EQ(Console::findTopmost("Row_Target"), nullptr);
     EXPECT_EQ(Console::findTopmost("Nothing"), nullptr);
+
+    // Among visible twins the one drawn last wins: not the first in the tree, nor the first
+    // drawn.
+    perch::Widget* twins[3] = {};
+    for (int i : {0, 1, 2}) {
+        auto twin = perch::Panel::create();
+        twin->setName("Twin");
+        twin->setContentSize({50, 50});
+        twins[i] = twin.get();
+        scene->addChild(twin, i == 1 ? 5 : i);
+    }
+    EXPECT_EQ(Console::findTopmost("Twin"), twins[1]);
 }

@@ -69,10 +69,10 @@ protected:
         for (const auto& t : play()->getMap()->getTiles()) {
             if (t.get() != target) {
                 const DirctIndex d = t->getTileDirct();
-                t->setColorType(static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
+                play()->setTileColor(t.get(), static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
             }
         }
-        target->setColorType(ETileColorType_BLANK);
+        play()->setTileColor(target, ETileColorType_BLANK);
         move(target, ETileColorType_COLOR3);
         ASSERT_EQ(play()->getBirdTile(), target);
         ASSERT_TRUE(play()->checkFinishGame(target));
@@ -272,7 +272,7 @@ TEST_F(GameOverTest, ContinuingWithNoFootprintsRepaintsInPlaceAndEndsAgainASecon
     TzTmxTile* bird = play()->getBirdTile();
     for (const auto& t : play()->getMap()->getTiles()) {
         const DirctIndex d = t->getTileDirct();
-        t->setColorType(static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
+        play()->setTileColor(t.get(), static_cast<ETileColorType>((d.x + d.y) % 2 + 1));
     }
     ASSERT_TRUE(play()->getStepTiles().empty());
     play()->setCurrentColor(ETileColorType_COLOR3);
@@ -294,8 +294,8 @@ TEST_F(GameOverTest, RestartClearsTheLastGameInOrderAndKeepsItsCounters) {
     // A game with everything in it: footprints, a score, energy, barriers, diamonds.
     const int x0 = p.getBirdColumn();
     const int y0 = p.getBirdRow();
-    tile(x0, y0 + 1)->setColorType(ETileColorType_COLOR2);
-    tile(x0 - 1, y0 + 1)->setColorType(ETileColorType_COLOR2);
+    play()->setTileColor(tile(x0, y0 + 1), ETileColorType_COLOR2);
+    play()->setTileColor(tile(x0 - 1, y0 + 1), ETileColorType_COLOR2);
     move(tile(x0 + 1, y0), ETileColorType_COLOR1);
     move(tile(x0 + 1, y0 + 1), ETileColorType_COLOR2);  // a row of three
     ASSERT_EQ(p.getScore(), 3);
@@ -383,6 +383,52 @@ TEST_F(GameOverTest, TheMainMenuLeadsHomeAndReleasesTheGame) {
     EXPECT_TRUE(screen.expired());
     EXPECT_EQ(UIManager::getInstance()->findForm(WINDOW_ID_PLAY), nullptr);
     EXPECT_EQ(UIManager::getInstance()->findForm(WINDOW_ID_GAME_OVER), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An ended game stays ended: the energy button, held in the second before the dialog or under
+// it, walks the bird nowhere, and no second dialog comes.
+TEST_F(GameOverTest, AnEndedGameTakesNoStepBackAndShowsOneDialog) {
+    for (double holdAt : {0.1, 1.3}) {
+        SCOPED_TRACE(holdAt);
+        play()->resetGameData();
+        advance(0.3);
+        // Footprints to walk back along and energy to pay with.
+        tapTile(beside(1, 0));
+        tapTile(beside(0, 1));
+        play()->setEnergy(3);
+        TzTmxTile* target = beside(-1, 0);
+        boxInOn(target);
+        ASSERT_TRUE(play()->isGameEnded());
+        const std::vector<TzTmxTile*> steps = play()->getStepTiles();
+        ASSERT_FALSE(steps.empty());
+
+        advance(holdAt);
+        perch::Widget* button = widget(play()->getRootWidget(), "Btn_Engry");
+        ASSERT_NE(button, nullptr);
+        stage().events().dispatchTouch(perch::TouchPhase::Began, 1, worldCentre(button));
+        EXPECT_FALSE(play()->isScheduled("PlayForm.step"));
+        advance(2.5);
+        stage().events().dispatchTouch(perch::TouchPhase::Ended, 1, worldCentre(button));
+        advance(2.0);
+
+        EXPECT_EQ(play()->getBirdTile(), target);
+        EXPECT_EQ(play()->getEnergy(), 3);
+        EXPECT_EQ(play()->getStepTiles(), steps);
+        int dialogs = 0;
+        for (const auto& child : menu()->getChildren()) {
+            dialogs += dynamic_cast<GameOverForm*>(child.get()) != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_NE(dialog(), nullptr);
+        // The one dialog leads on as usual.
+        tapDialog("Btn_Restart");
+        advance(0.5);
+        EXPECT_EQ(dialog(), nullptr);
+    }
 }
 
 }  // namespace

@@ -445,9 +445,8 @@ TEST_F(LayoutContent, CarriesThePropertiesItsScreenRelies) {
         {"ui/UI_NavMenu.csb", "Panel_Gift", false},
         {"ui/UI_NavMenu.csb", "Panel_Shop", false},
     };
-    for (const char* layout :
-         {"ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb", "ui/UI_ShopDialog.csb",
-          "ui/UI_SignReward.csb"}) {
+    for (const char* layout : {"ui/UI_GameOverDialog.csb", "ui/UI_SettingDialog.csb",
+                               "ui/UI_ShopDialog.csb", "ui/UI_SignReward.csb"}) {
         for (int i = 1; i <= 6; ++i) {
             auto root = LayoutReader::load(layout);
             Widget* deco = find(root.get(), "Img_Deco" + std::to_string(i));

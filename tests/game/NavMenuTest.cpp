@@ -632,3 +632,26 @@ TEST_F(NavMenuTest, DialogsOfLaterScreensLogOneLineEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavMenuTest, NeverASecondGameOverDialogOverTheFirst) {
+    TestMenu& m = build(SCENE_GAME);
+    m.showGameOver(40, {}, {});
+    auto first = m.last.lock();
+    ASSERT_NE(first, nullptr);
+    logs.clear();
+    m.showGameOver(41, {}, {});
+    EXPECT_EQ(m.last.lock(), first);
+    EXPECT_EQ(m.getCurrentDialog(), first.get());
+    EXPECT_EQ(logsStartingWith("nav menu: a game-over dialog is already open").size(), 1u);
+
+    // Once the first has gone, the next game's end opens its own.
+    first->removeFromParent(true);
+    m.showGameOver(42, {}, {});
+    ASSERT_NE(m.last.lock(), nullptr);
+    EXPECT_NE(m.last.lock(), first);
+    EXPECT_EQ(m.getCurrentDialog(), m.last.lock().get());
+}
+
+}  // namespace

@@ -104,9 +104,9 @@ protected:
             for (int x = 0; x < kW; ++x) {
                 TzTmxTile* t = tile(x, kH - 1 - r);
                 const char c = row[static_cast<size_t>(x)];
-                t->setColorType(c >= '1' && c <= '3' ? static_cast<ETileColorType>(c - '0')
-                                                     : ETileColorType_BLANK);
-                t->setBarrierCount(c == 'B' ? 2 : 0);
+                play->setTileColor(t, c >= '1' && c <= '3' ? static_cast<ETileColorType>(c - '0')
+                                                           : ETileColorType_BLANK);
+                play->setTileBarrier(t, c == 'B' ? 2 : 0);
             }
         }
     }
@@ -343,8 +343,8 @@ TEST_F(PlayFormTest, ComboSoundsClimbToTheirTopAndStayThere) {
         SCOPED_TRACE(i);
         // Two of the colour stacked above the next cell of the bottom row.
         const int x = i % 2 == 0 ? 1 : 0;
-        tile(x, 1)->setColorType(ETileColorType_COLOR3);
-        tile(x, 2)->setColorType(ETileColorType_COLOR3);
+        play->setTileColor(tile(x, 1), ETileColorType_COLOR3);
+        play->setTileColor(tile(x, 2), ETileColorType_COLOR3);
         const int before = play->getScore();
         move(x, 0, ETileColorType_COLOR3);
         ASSERT_EQ(play->sounds.size(), 3u);
@@ -361,8 +361,8 @@ TEST_F(PlayFormTest, EnergyGrowsEveryTwoEliminationsUpToFive) {
     int eliminations = 0;
     for (int i = 0; i < 12; ++i) {
         const int x = i % 2 == 0 ? 1 : 0;
-        tile(x, 1)->setColorType(ETileColorType_COLOR2);
-        tile(x, 2)->setColorType(ETileColorType_COLOR2);
+        play->setTileColor(tile(x, 1), ETileColorType_COLOR2);
+        play->setTileColor(tile(x, 2), ETileColorType_COLOR2);
         move(x, 0, ETileColorType_COLOR2);
         ++eliminations;
         EXPECT_EQ(play->getEnergy(), std::min(eliminations / 2, 5)) << i;
@@ -505,7 +505,7 @@ TEST_F(PlayFormTest, EndTestCountsOnlyBlankTilesWithoutABarrierOnTheBoard) {
     // A barrier worn down to nothing, or below, frees its tile.
     paint(cases[1].board);
     for (int count : {0, -1}) {
-        tile(2, 3)->setBarrierCount(count);
+        play->setTileBarrier(tile(2, 3), count);
         EXPECT_FALSE(play->checkFinishGame(tile(3, 3))) << count;
     }
 }
@@ -602,15 +602,16 @@ TEST_F(PlayFormTest, TheFormLeavesNoObserverOrRegistryEntryBehind) {
     EXPECT_EQ(UIManager::getInstance()->findForm(WINDOW_ID_PLAY), nullptr);
 }
 
-TEST_F(PlayFormTest, WithoutItsMapTheScreenStillOpensAndTakesNoMove) {
+TEST_F(PlayFormTest, WithoutItsMapThereIsNoPlayScreen) {
     // A map that does not load, found before the shipped one.
     perch::FileUtils::instance().setSearchPaths(
         {std::string(BRAMBLE_TEST_DATA) + "/play/broken_map", kRes});
     play = std::make_shared<RecordingPlayForm>();
-    ASSERT_TRUE(play->init());
-    scene->addChild(play, 1);
+    EXPECT_FALSE(play->init());
     EXPECT_EQ(play->getMap(), nullptr);
     EXPECT_EQ(logged("no board"), 1);
+    EXPECT_EQ(logged("play:"), 1) << "one line of the game's own beside the loader's";
+    // What a caller might still do with the half-built screen does nothing.
     EXPECT_EQ(play->getBirdTile(), nullptr);
     play->checkEliminate(nullptr);
     play->onClickedTile(nullptr);
@@ -618,7 +619,6 @@ TEST_F(PlayFormTest, WithoutItsMapTheScreenStillOpensAndTakesNoMove) {
     play->createRole();
     EXPECT_TRUE(play->getRimTileTags(1).empty());
     EXPECT_TRUE(play->sounds.empty());
-    advance(1);
 }
 
 }  // namespace

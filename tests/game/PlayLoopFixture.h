@@ -42,10 +42,7 @@ public:
     int diamondTicks = 0;
     int barrierAttempts = 0;
 
-    void showBarrier() override {
-        ++barrierAttempts;
-        PlayForm::showBarrier();
-    }
+    void onBarrierAttempt() override { ++barrierAttempts; }
 
     void updateGameDiamond(float dt) override {
         ++diamondTicks;
@@ -124,9 +121,9 @@ protected:
             ASSERT_EQ(row.size(), static_cast<size_t>(kW)) << row;
             for (int x = 0; x < kW; ++x) {
                 const char c = row[static_cast<size_t>(x)];
-                tile(x, kH - 1 - r)
-                    ->setColorType(c >= '1' && c <= '3' ? static_cast<ETileColorType>(c - '0')
-                                                        : ETileColorType_BLANK);
+                play->setTileColor(tile(x, kH - 1 - r), c >= '1' && c <= '3'
+                                                            ? static_cast<ETileColorType>(c - '0')
+                                                            : ETileColorType_BLANK);
             }
         }
     }

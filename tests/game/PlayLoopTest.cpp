@@ -77,8 +77,8 @@ TEST_F(PlayLoopTest, EnergyIsEarnedEveryTwoEliminationsUpToFiveAndTheBarShowsIt)
     for (int i = 1; i <= 13; ++i) {
         // A column of three closes under the bird on each side in turn.
         const int x = i % 2 == 1 ? 1 : 0;
-        tile(x, 1)->setColorType(ETileColorType_COLOR2);
-        tile(x, 2)->setColorType(ETileColorType_COLOR2);
+        play->setTileColor(tile(x, 1), ETileColorType_COLOR2);
+        play->setTileColor(tile(x, 2), ETileColorType_COLOR2);
         move(x, 0, ETileColorType_COLOR2);
         ASSERT_GT(play->getComboCount(), 0) << i;
         const int expected = std::min(i / 2, 5);
@@ -137,8 +137,8 @@ TEST_F(PlayLoopTest, HoldingTwoAndAHalfSecondsStepsBackTwiceAndRelandsOnRelease)
     walkFourSteps();
     play->setEnergy(3);
     // The tile the walk ends on closes a row of three in colour 3.
-    tile(0, 4)->setColorType(ETileColorType_COLOR3);
-    tile(1, 4)->setColorType(ETileColorType_COLOR3);
+    play->setTileColor(tile(0, 4), ETileColorType_COLOR3);
+    play->setTileColor(tile(1, 4), ETileColorType_COLOR3);
 
     touch(perch::TouchPhase::Began, energyButton());
     EXPECT_TRUE(play->getIsHolding());
@@ -451,10 +451,10 @@ TEST_F(PlayLoopTest, BarriersGoOnlyOnBlankTilesAwayFromTheBirdAndDiamonds) {
     // Everything painted but the bird's tile, (0, 0), and (6, 8) under a diamond.
     paint(std::vector<std::string>(kH, "1212121"));
     for (auto [x, y] : {std::pair{3, 3}, {0, 0}, {6, 8}}) {
-        tile(x, y)->setColorType(ETileColorType_BLANK);
+        play->setTileColor(tile(x, y), ETileColorType_BLANK);
     }
     putBird(3, 3);
-    play->getMap()->showDiamondByTag(tile(6, 8)->getTileTag());
+    play->setTileDiamond(tile(6, 8));
 
     // Painted picks place nothing and keep the points counting, so every later change tries
     // again; a pick of the barrier already there only redraws it and starts the count anew.
@@ -482,7 +482,7 @@ TEST_F(PlayLoopTest, DiamondsLieOnlyOnBlankTilesOtherThanTheBirdsAndNeverMoreTha
     // Blank: the bird's (3, 3), (0, 0), and (6, 8) under a barrier.
     paint(std::vector<std::string>(kH, "1231231"));
     for (auto [x, y] : {std::pair{3, 3}, {0, 0}, {6, 8}}) {
-        tile(x, y)->setColorType(ETileColorType_BLANK);
+        play->setTileColor(tile(x, y), ETileColorType_BLANK);
     }
     putBird(3, 3);
     play->placeBarrier(tile(6, 8), 3);
@@ -513,7 +513,7 @@ TEST_F(PlayLoopTest, TheDiamondTimerTicksEveryThirtySecondsUntilTheGameEnds) {
 
     // Boxed in: the game ends and the timer stops.
     paint(std::vector<std::string>(kH, "1212121"));
-    tile(3, 3)->setColorType(ETileColorType_BLANK);
+    play->setTileColor(tile(3, 3), ETileColorType_BLANK);
     putBird(3, 4);
     move(3, 3, ETileColorType_COLOR3);
     EXPECT_FALSE(play->isScheduled("PlayForm.diamond"));
@@ -525,14 +525,14 @@ TEST_F(PlayLoopTest, ADiamondStepsOntoCreditsTwoToNineThroughTheMenu) {
     open();
     // Only (3, 4) can take the diamond.
     paint(std::vector<std::string>(kH, "1212121"));
-    tile(3, 3)->setColorType(ETileColorType_BLANK);
-    tile(3, 4)->setColorType(ETileColorType_BLANK);
+    play->setTileColor(tile(3, 3), ETileColorType_BLANK);
+    play->setTileColor(tile(3, 4), ETileColorType_BLANK);
     putBird(3, 3);
     while (play->getDiamondCount() == 0) {
         play->updateGameDiamond(30);
     }
     ASSERT_TRUE(tile(3, 4)->getHasDiamond());
-    tile(3, 5)->setColorType(ETileColorType_BLANK);  // room to go on afterwards
+    play->setTileColor(tile(3, 5), ETileColorType_BLANK);  // room to go on afterwards
     save().setIntSave(SAVE_ID_INT_DIAMOND, 10);
     menu->refresh(nullptr);
 
@@ -557,3 +557,29 @@ TEST_F(PlayLoopTest, ADiamondStepsOntoCreditsTwoToNineThroughTheMenu) {
 }
 
 }  // namespace
+
+TEST_F(PlayLoopTest, TheDebugCheckFindsATileThatNoLongerShowsTheGame) {
+    open();
+    paint(kBlank);
+    putBird(3, 4);
+    play->setTileColor(tile(3, 6), ETileColorType_COLOR1);
+    play->setTileColor(tile(3, 7), ETileColorType_COLOR1);
+    move(3, 5, ETileColorType_COLOR1);
+    advance(2.0);
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+
+    // Painted past the game's state, as a drawing shortcut would.
+    tile(0, 0)->setColorType(ETileColorType_COLOR3);
+    tile(6, 8)->setBarrierCount(2);
+    const auto faults = stage().validate();
+    ASSERT_EQ(faults.size(), 2u) << testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("cell 0 shows colour 3"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("cell 62 shows a barrier of 2"), std::string::npos) << faults[1];
+
+    // Gone with the screen.
+    tile(0, 0)->setColorType(ETileColorType_BLANK);
+    tile(6, 8)->setBarrierCount(0);
+    play->removeFromParent(true);
+    play.reset();
+    EXPECT_EQ(stage().validate(), std::vector<std::string>{});
+}

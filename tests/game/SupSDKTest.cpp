@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,13 +322,13 @@ TEST_F(SupSDKTest, EachReportFromThePlatformReachesEveryListener) {
     EXPECT_EQ(logLines.size(), 3u);
 }
 
-TEST(NotificationNamesTest, NamesAreTheOnesFormsShare) {
-    EXPECT_STREQ(ENotify_Finish_WatchVideo, "ENotify_Finish_WatchVideo");
-    EXPECT_STREQ(ENotify_Ad_Closed, "ENotify_Ad_Closed");
-    EXPECT_STREQ(ENotify_Exit_Game, "ENotify_Exit_Game");
-    EXPECT_STREQ(ENotify_Dialog_Back, "ENotify_Dialog_Back");
-    EXPECT_STREQ(ENotify_Player_Reward, "ENotify_Player_Reward");
-    EXPECT_STREQ(ENotify_Refresh, "ENotify_Refresh");
+// Two names that compared equal would deliver one screen's notification to another's
+// listeners.
+TEST(NotificationNamesTest, EveryNameIsDistinct) {
+    const std::set<std::string> names = {ENotify_Finish_WatchVideo, ENotify_Ad_Closed,
+                                         ENotify_Exit_Game,         ENotify_Dialog_Back,
+                                         ENotify_Player_Reward,     ENotify_Refresh};
+    EXPECT_EQ(names.size(), 6u);
 }
 
 TEST(UrlEncodeTest, EncodesAllButUnreservedCharacters) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "app/ScreenMetrics.h"
 #include "engine/core/Node.h"
@@ -29,11 +30,20 @@ TEST(GToolsRandom, CountIsTheNumberOfValues) {
     }
 }
 
+// The game's seed (--seed, or the time at launch) decides every draw: the same seed plays the
+// same game, another seed another one.
 TEST(GToolsRandom, FollowsTheSeededSequence) {
-    std::srand(42);
-    const int a = 3 + std::rand() % 7;
-    std::srand(42);
-    EXPECT_EQ(GTools::getInstance()->random(3, 7), a);
+    auto draws = [](unsigned seed) {
+        std::srand(seed);
+        std::vector<int> v;
+        for (int i = 0; i < 32; ++i) {
+            v.push_back(GTools::getInstance()->random(3, 7));
+        }
+        return v;
+    };
+    const std::vector<int> a = draws(42);
+    EXPECT_EQ(draws(42), a);
+    EXPECT_NE(draws(43), a);
 }
 
 TEST(GToolsTime, IntToTimeDropsHours) {

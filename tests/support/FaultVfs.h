@@ -21,6 +21,9 @@ public:
     bool readOnlyFiles = false;
     // Main database files cannot be opened at all (permission denied).
     bool denyOpen = false;
+    // Syncs asked of any file (database, WAL, journal): a kill cannot show a missing sync, a
+    // count can.
+    int syncs = 0;
 
     static FaultVfs* active() { return active_; }
 

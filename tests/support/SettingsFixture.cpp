@@ -1,11 +1,13 @@
 #include "support/SettingsFixture.h"
 
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,45 @@ void killRightAfterWrite(const std::string& path, const std::function<void()>& w
 
 bool runningAsRoot() {
     return ::geteuid() == 0;
+}
+
+namespace {
+
+void chownTree(const std::string& dir, uid_t uid, gid_t gid) {
+    ASSERT_EQ(::chown(dir.c_str(), uid, gid), 0) << dir;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        ASSERT_EQ(::lchown(e.path().c_str(), uid, gid), 0) << e.path();
+    }
+}
+
+}  // namespace
+
+void runUnprivileged(const std::string& dir, const std::function<void()>& body) {
+    if (!runningAsRoot()) {
+        body();
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    chownTree(dir, kNobody, kNogroup);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0 ||
+            ::geteuid() == 0) {
+            std::fprintf(stderr, "cannot drop to an unprivileged user\n");
+            ::_exit(3);
+        }
+        body();
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    chownTree(dir, 0, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged run died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed (see its output above)";
 }
 
 std::string readBytes(const std::string& file) {

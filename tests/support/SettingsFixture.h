@@ -46,6 +46,10 @@ private:
 void killRightAfterWrite(const std::string& path, const std::function<void()>& write);
 
 bool runningAsRoot();
+// Runs `body` as a user the file permissions bind. Under root (as on CI) the folder is handed
+// to "nobody" and `body` runs in a child that has dropped to that user; its failures fail the
+// caller's test. Elsewhere `body` simply runs here.
+void runUnprivileged(const std::string& dir, const std::function<void()>& body);
 std::string readBytes(const std::string& file);
 void writeBytes(const std::string& file, const std::string& bytes);
 // Names in `dir` that start with `prefix`, sorted.
