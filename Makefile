@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench format clean test-arm64 check-libcxx check-android
+.PHONY: all deps build run test bench shots format clean web test-web test-arm64 check-libcxx check-android
 
 all: build
 
@@ -18,8 +18,19 @@ test: deps
 	@cmake --build --preset debug
 	@ctest --preset debug
 
+# The browser build (build/web/) and its test in headless Chromium; neither is part of `make test`.
+web:
+	@tools/build-web.sh
+
+test-web: web
+	@tools/test-web.sh
+
 bench: build
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The look book: every screen at every supported window size, both languages, in build/shots/.
+shots: build
+	@tools/make-shots.sh build/release/bramble build/shots
 
 # Not part of `make test`: these install foreign-architecture and Android packages.
 test-arm64:

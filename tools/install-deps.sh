@@ -9,7 +9,7 @@ packages=(
   rapidjson-dev libpugixml-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
-  clang-format
+  clang-format clang
   fonts-dejavu-core fonts-droid-fallback
 )
 

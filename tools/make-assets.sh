@@ -51,7 +51,7 @@ art() {
 }
 
 digits() {
-  [ -x /usr/bin/convert ] || { echo "make-assets: ImageMagick is missing; apt-get install imagemagick" >&2; exit 1; }
+  [ -x /usr/bin/convert ] || [ -x /usr/bin/convert-im6 ] || { echo "make-assets: ImageMagick is missing; apt-get install imagemagick" >&2; exit 1; }
   python3 tools/assets/make_digits.py
 }
 

@@ -74,6 +74,22 @@ std::optional<PlistValue> readValue(const pugi::xml_node& node) {
     return v;
 }
 
+// Caps a size and its variance so the largest particle stays within the cap; true when it had to.
+bool capSize(float& size, float& variance) {
+    constexpr float k = ParticleConfig::kMaxParticleSize;
+    bool capped = false;
+    if (size > k) {
+        size = k;
+        capped = true;
+    }
+    const float room = k - std::max(size, 0.0f);
+    if (std::abs(variance) > room) {
+        variance = std::copysign(room, variance);
+        capped = true;
+    }
+    return capped;
+}
+
 }  // namespace
 
 BlendMode blendModeFromGl(int source, int destination) {
@@ -249,6 +265,12 @@ std::optional<ParticleConfig> ParticleConfig::parse(std::string_view xml,
         c.maxParticles = kMaxParticlesCap;
     } else {
         c.maxParticles = static_cast<int>(*maxParticles);
+    }
+    const bool startCapped = capSize(c.startSize, c.startSizeVariance);
+    const bool finishCapped = capSize(c.finishSize, c.finishSizeVariance);
+    if (startCapped || finishCapped) {
+        log("particle file %s: particle sizes capped at %g points", sourceName.c_str(),
+            static_cast<double>(kMaxParticleSize));
     }
     if (badValues > 0) {
         log("particle file %s: %d unreadable value(s), first for %s; defaults used",

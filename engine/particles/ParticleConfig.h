@@ -26,6 +26,9 @@ enum class EmitterType { Gravity = 0, Radial = 1 };
 struct ParticleConfig {
     // More than this is treated as a mistake in the file and capped.
     static constexpr int kMaxParticlesCap = 5000;
+    // No particle grows past this many points (start or finish, variance included): bigger
+    // than any screen, and the renderer's triangle fill fails on quads far bigger.
+    static constexpr float kMaxParticleSize = 1024;
 
     EmitterType emitterType = EmitterType::Gravity;
     int maxParticles = 0;

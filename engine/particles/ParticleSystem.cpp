@@ -26,6 +26,11 @@ float clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Within 0 .. the size cap; NaN gives 0.
+float clampSize(float v) {
+    return std::min(std::max(0.0f, v), ParticleConfig::kMaxParticleSize);
+}
+
 ParticleColor randomColor(const ParticleColor& base, const ParticleColor& variance, Random& rng) {
     return {clamp01(base.r + variance.r * rng.symmetric()),
             clamp01(base.g + variance.g * rng.symmetric()),
@@ -164,10 +169,11 @@ void ParticleSystem::emitParticle() {
     p.colorSpeed = {(end.r - start.r) * perSecond, (end.g - start.g) * perSecond,
                     (end.b - start.b) * perSecond, (end.a - start.a) * perSecond};
 
-    const float startSize = std::max(0.0f, c.startSize + c.startSizeVariance * rng.symmetric());
-    const float endSize =
-        c.finishSize < 0 ? startSize
-                         : std::max(0.0f, c.finishSize + c.finishSizeVariance * rng.symmetric());
+    // Capped here too: a description made in code has not been through the file reader.
+    const float startSize = clampSize(c.startSize + c.startSizeVariance * rng.symmetric());
+    const float endSize = c.finishSize < 0
+                              ? startSize
+                              : clampSize(c.finishSize + c.finishSizeVariance * rng.symmetric());
     p.size = startSize;
     p.sizeSpeed = (endSize - startSize) * perSecond;
 
@@ -229,7 +235,7 @@ void ParticleSystem::advanceParticles(float dt) {
         p.color = {
             clamp01(p.color.r + p.colorSpeed.r * dt), clamp01(p.color.g + p.colorSpeed.g * dt),
             clamp01(p.color.b + p.colorSpeed.b * dt), clamp01(p.color.a + p.colorSpeed.a * dt)};
-        p.size = std::max(0.0f, p.size + p.sizeSpeed * dt);
+        p.size = clampSize(p.size + p.sizeSpeed * dt);
         if (c.rotationIsDir && c.emitterType == EmitterType::Gravity) {
             if (p.velocity.x != 0 || p.velocity.y != 0) {
                 p.rotation = -std::atan2(p.velocity.y, p.velocity.x) / kDegToRad;

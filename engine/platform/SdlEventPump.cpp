@@ -5,11 +5,15 @@
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/Window.h"
 
 namespace perch {
 
 bool SdlEventPump::pump() {
+    if (StopSignal::requested()) {
+        return false;
+    }
     SDL_Event e;
     auto& events = Stage::current().events();
     Window* view = Application::instance().getView();
@@ -45,6 +49,13 @@ bool SdlEventPump::pump() {
                 }
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize) {
+                    // In output pixels, which differ from window units on dense displays.
+                    if (Window* view = Application::instance().getView()) {
+                        const Window::PixelSize out = view->frameSize();
+                        onResize(out.width, out.height);
+                    }
+                }
                 windowEvent(e.window.event);
                 break;
             default:

@@ -12,8 +12,11 @@ public:
     // Told when the window goes to the background and when it comes back.
     std::function<void()> onBackground;
     std::function<void()> onForeground;
+    // Told the window's new output size in pixels after the user resized it.
+    std::function<void(int, int)> onResize;
 
-    // Queues every pending event on the stage; false once the user closed the window.
+    // Queues every pending event on the stage; false once the user closed the window or a stop
+    // signal (SIGTERM, SIGINT) came.
     bool pump();
 
 private:

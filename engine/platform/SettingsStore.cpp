@@ -16,6 +16,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/MoveNoReplace.h"
 
 namespace perch {
 namespace {
@@ -37,25 +38,6 @@ constexpr int kBusyTimeoutMs = 250;
 bool exists(const std::string& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
-}
-
-// Moves `from` to `to` unless `to` exists; returns 0 or an errno value (EEXIST when taken).
-int moveNoReplace(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        return ::unlink(from.c_str()) == 0 ? 0 : errno;
-    }
-    const int err = errno;
-    if (err == EEXIST) {
-        return EEXIST;
-    }
-    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS) {
-        return err;
-    }
-    // No hard links on this file system: rename, having checked the name is free.
-    if (exists(to)) {
-        return EEXIST;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // A new file's directory entry must reach the disk too, or a power cut could lose the file.
@@ -179,6 +161,40 @@ int runSql(sqlite3* db, const char* sql, std::string* firstText = nullptr) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Checks that the file holds nothing but our one table, exactly as we create it (or nothing at
+// all): anything else, such as a trigger that wipes every row, would make writes "succeed" and
+// keep nothing. `foreign` names the first object that is not ours; `ours` tells whether our
+// table is there.
+int checkSchema(sqlite3* db, bool& ours, std::string& foreign) {
+    static const std::string table = [] {
+        std::string t = kSchema;
+        const std::string guard = "IF NOT EXISTS ";
+        t.erase(t.find(guard), guard.size());
+        return t;
+    }();
+    ours = false;
+    foreign.clear();
+    sqlite3_stmt* stmt = nullptr;
+    int rc =
+        sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            const auto* t = sqlite3_column_text(stmt, column);
+            return std::string(t != nullptr ? reinterpret_cast<const char*>(t) : "");
+        };
+        if (text(0) == "table" && text(1) == "settings" && text(2) == table) {
+            ours = true;
+        } else if (foreign.empty()) {
+            foreign = "unexpected " + text(0) + " \"" + text(1) + "\" in the schema";
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 }  // namespace
 
 // Opens the file for reading and writing and checks it before anything is written to it.
@@ -208,15 +224,18 @@ int SettingsStore::connect(std::string& why) {
         why = "integrity check: " + verdict;
         return SQLITE_CORRUPT;
     }
-    // A sound database whose settings table has some other shape is not ours to reuse.
-    std::string tables;
-    if ((rc = runSql(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'", &tables)) !=
-        SQLITE_OK) {
+    // A sound database holding anything but our table, as we make it, is not ours to reuse.
+    bool ours = false;
+    std::string foreign;
+    if ((rc = checkSchema(db_, ours, foreign)) != SQLITE_OK) {
         return failed(rc);
     }
-    if (tables != "0" && !prepareStatements()) {
-        why = std::string("unexpected table layout: ") + sqlite3_errmsg(db_);
+    if (!foreign.empty()) {
+        why = foreign;
         return SQLITE_CORRUPT;
+    }
+    if (ours && !prepareStatements()) {
+        return failed(sqlite3_errcode(db_));
     }
     if (sqlite3_db_readonly(db_, "main") == 1) {
         why = "the file is read-only";
@@ -303,6 +322,9 @@ bool SettingsStore::openFile() {
 
     // Not damaged, only out of reach: leave the file where it is and keep what it holds, if
     // it can be read at all, so the run starts from the player's last values.
+    // Our own empty companions go first: they hold nothing, and would hide that the main file
+    // alone holds every value (a full disk leaves them behind when the WAL index cannot grow).
+    removeOurCompanions();
     const bool readable = exists(path_) && readSnapshot();
     removeOurCompanions();
     if (readable) {
@@ -320,9 +342,11 @@ bool SettingsStore::readSnapshot() {
     if (readRows(path_, SQLITE_OPEN_READONLY)) {
         return true;
     }
-    // Without a WAL everything is in the main file, which SQLite can then read even where it
-    // may not create the companions it normally wants (a read-only folder).
-    if (exists(path_ + "-wal")) {
+    // Without a WAL (or with an empty one) everything is in the main file, which SQLite can then
+    // read even where it cannot set up the companions it normally wants (a read-only folder, a
+    // full disk).
+    struct stat wal {};
+    if (::stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) {
         return false;
     }
     std::string uri = "file:";
@@ -344,13 +368,15 @@ bool SettingsStore::readRows(const std::string& name, int flags) {
     sqlite3_stmt* stmt = nullptr;
     if (ok) {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt, nullptr) !=
-            SQLITE_OK) {
-            // A file without our table simply holds no settings yet.
-            std::string count;
-            ok = runSql(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'", &count) ==
-                     SQLITE_OK &&
-                 count == "0";
+        // A file without our table simply holds no settings yet; one with anything foreign in
+        // it holds nothing we trust.
+        bool ours = false;
+        std::string foreign;
+        ok = checkSchema(db, ours, foreign) == SQLITE_OK && foreign.empty();
+        if (ok && ours &&
+            sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt, nullptr) !=
+                SQLITE_OK) {
+            ok = false;
         }
     }
     int rc = SQLITE_DONE;
@@ -474,6 +500,12 @@ bool SettingsStore::writeToDb(const std::string& key, const Value& value) {
     return true;
 }
 
+void SettingsStore::committed() {
+    if (onCommit_) {
+        onCommit_();
+    }
+}
+
 void SettingsStore::write(const std::string& key, const Value& value) {
     ensureOpen();
     if (isNan(value)) {
@@ -493,6 +525,7 @@ void SettingsStore::write(const std::string& key, const Value& value) {
     // No comparison with the stored value: an equal value is written again all the same.
     if (upsert_ != nullptr && writeToDb(key, value)) {
         memory_.erase(key);
+        committed();
     } else {
         memory_.insert_or_assign(key, value);
     }
@@ -542,6 +575,7 @@ bool SettingsStore::commitTogether(const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
         memory_.erase(key);
     }
+    committed();
     return true;
 }
 

@@ -55,6 +55,11 @@ public:
     // them in one transaction, so values written together stay together.
     void flush();
 
+    // Runs after each commit that reached the file (once for a transaction's values): where the
+    // file itself is only a copy (the browser keeps the real one elsewhere), this is where the
+    // copy is sent on.
+    void setCommitHook(std::function<void()> hook) { onCommit_ = std::move(hook); }
+
     // Runs `writes`, whose setters then commit together when it returns: all of their values
     // reach the disk in one transaction, or (when the file cannot take them) all are kept in
     // memory for the next flush. A kill at any moment leaves either every one of them on disk
@@ -96,6 +101,9 @@ private:
     std::map<std::string, Value, std::less<>> memory_;
     // Failure kinds already logged since the last open, so a full disk logs once, not per write.
     std::set<int> reported_;
+    std::function<void()> onCommit_;
+    void committed();
+
     // Inside transaction(): how deep, and the keys its setters wrote (their values wait in
     // memory_ until the outermost one commits).
     int transactionDepth_ = 0;

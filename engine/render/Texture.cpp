@@ -2,11 +2,71 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 
 namespace perch {
+
+namespace {
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool isPng(const std::string& bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), kPngSignature, 4) == 0;
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Why a PNG is damaged, or empty when every chunk up to the end chunk is whole and matches its
+// CRC. libpng only warns on a bad CRC in an ancillary chunk and, on a file cut inside one, can
+// spin for ever retrying the read, so the file is checked before it is decoded.
+std::string pngDamage(const std::string& bytes) {
+    if (bytes.size() < sizeof kPngSignature ||
+        std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0) {
+        return bytes.size() < sizeof kPngSignature ? "cut short in its signature" : "bad signature";
+    }
+    size_t at = sizeof kPngSignature;
+    bool first = true;
+    while (true) {
+        if (bytes.size() - at < 8) {
+            return "cut short before its end chunk";
+        }
+        const uint32_t length = bigEndian32(bytes, at);
+        std::string type = bytes.substr(at + 4, 4);
+        for (char& c : type) {
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+                c = '?';
+            }
+        }
+        if (first && type != "IHDR") {
+            return "first chunk is " + type + ", not IHDR";
+        }
+        first = false;
+        // PNG caps chunk lengths at 2^31 - 1; the data and its 4-byte CRC must fit in the file.
+        if (length > 0x7fffffffu || bytes.size() - at - 8 < uint64_t{length} + 4) {
+            return type + " chunk cut short";
+        }
+        const auto* data = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(length) + 4);
+        if (crc != bigEndian32(bytes, at + 8 + length)) {
+            return type + " chunk fails its CRC";
+        }
+        at += 12 + size_t{length};
+        if (type == "IEND") {
+            return {};
+        }
+    }
+}
+
+}  // namespace
 
 Texture::Texture(std::string key, SDL_Surface* rgbaSurface)
     : key_(std::move(key)),
@@ -53,12 +113,28 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& path) {
     if (auto it = textures_.find(full); it != textures_.end()) {
         return it->second;
     }
-    SDL_Surface* loaded = IMG_Load(full.c_str());
-    if (loaded == nullptr) {
-        if (!reportedMissing_[path]) {
+    if (reportedMissing_[path]) {
+        return nullptr;  // refused before; said so once
+    }
+    bool ok = false;
+    const std::string bytes = FileUtils::readFile(full, &ok);
+    if (!ok || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        reportedMissing_[path] = true;
+        log("texture unreadable: %s", full.c_str());
+        return nullptr;
+    }
+    if (isPng(bytes)) {
+        if (const std::string why = pngDamage(bytes); !why.empty()) {
             reportedMissing_[path] = true;
-            log("texture unreadable: %s (%s)", full.c_str(), IMG_GetError());
+            log("texture damaged: %s (%s)", full.c_str(), why.c_str());
+            return nullptr;
         }
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw != nullptr ? IMG_Load_RW(rw, 1) : nullptr;
+    if (loaded == nullptr) {
+        reportedMissing_[path] = true;
+        log("texture unreadable: %s (%s)", full.c_str(), IMG_GetError());
         return nullptr;
     }
     auto tex = fromSurface(full, loaded);

@@ -86,9 +86,9 @@ std::shared_ptr<Label> Label::create(const std::string& text, const std::string&
                                      float fontSize) {
     auto l = std::make_shared<Label>();
     l->building_ = true;
+    l->setString(text);  // first, so a log line about the style can name the text
     l->setFontFile(fontFile);
     l->setFontSize(fontSize);
-    l->setString(text);
     l->building_ = false;
     l->rebuild();
     return l;
@@ -116,6 +116,21 @@ void Label::setFontFile(const std::string& f) {
 }
 
 void Label::setFontSize(float s) {
+    if (std::isnan(s) || s > kMaxFontSize) {
+        if (!reportedSize_) {
+            reportedSize_ = true;
+            if (std::isnan(s)) {
+                log("label \"%s\": font size is not a number; ignored", text_.c_str());
+            } else {
+                log("label \"%s\": font size %g is more than a screen shows; capped at %g",
+                    text_.c_str(), static_cast<double>(s), static_cast<double>(kMaxFontSize));
+            }
+        }
+        if (std::isnan(s)) {
+            return;
+        }
+        s = kMaxFontSize;
+    }
     if (s == fontSize_) {
         return;
     }
@@ -132,6 +147,14 @@ void Label::setTextColor(const Color4B& c) {
 }
 
 void Label::enableOutline(const Color4B& c, int width) {
+    if (width > kMaxOutlineWidth) {
+        if (!reportedOutline_) {
+            reportedOutline_ = true;
+            log("label \"%s\": outline width %d is more than a screen shows; capped at %d",
+                text_.c_str(), width, kMaxOutlineWidth);
+        }
+        width = kMaxOutlineWidth;
+    }
     width = std::max(0, width);
     if (c == outlineColor_ && width == outlineWidth_) {
         return;

@@ -18,6 +18,11 @@ enum class TextVAlign { Top, Center, Bottom };
 // style, never per frame; the node's colour and opacity tint that texture when drawn.
 class Label : public Node {
 public:
+    // Sizes beyond these are clamped (one log line): no screen shows a bigger glyph, and the
+    // font library would take gigabytes or crash on much bigger ones.
+    static constexpr float kMaxFontSize = 512;
+    static constexpr int kMaxOutlineWidth = 64;
+
     static std::shared_ptr<Label> create(const std::string& text, const std::string& fontFile,
                                          float fontSize);
     Label();
@@ -69,6 +74,9 @@ private:
     Size area_;
     bool dirty_ = true;
     bool building_ = false;
+    // Each kind of clamped value is reported once per label.
+    bool reportedSize_ = false;
+    bool reportedOutline_ = false;
     std::shared_ptr<Texture> texture_;
     Rect textRect_;
     int renderCount_ = 0;

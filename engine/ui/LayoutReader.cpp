@@ -33,6 +33,10 @@ void readPanel(Panel& p, LayoutAttributes& a) {
     if (auto img = a.text("bgImage")) {
         p.setBackgroundImage(*img);
     }
+    if (auto fit = a.choice<Panel::ImageFit>(
+            "bgFit", {{"stretch", Panel::ImageFit::Stretch}, {"cover", Panel::ImageFit::Cover}})) {
+        p.setBackgroundImageFit(*fit);
+    }
     if (auto clip = a.flag("clip")) {
         p.setClippingEnabled(*clip);
     }
@@ -335,6 +339,36 @@ private:
     std::vector<ptrdiff_t> newlines_;
 };
 
+// The first element nested more than `limit` levels below `top`, found without recursion so a
+// hostile file cannot exhaust the stack here either; null when there is none.
+pugi::xml_node tooDeep(const pugi::xml_node& top, int limit) {
+    int depth = 0;
+    pugi::xml_node n = top.first_child();
+    while (n && n != top) {
+        if (n.type() == pugi::node_element) {
+            ++depth;
+            if (depth > limit) {
+                return n;
+            }
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            --depth;
+        }
+        while (n != top && !n.next_sibling()) {
+            n = n.parent();
+            if (n != top && n.type() == pugi::node_element) {
+                --depth;
+            }
+        }
+        if (n != top) {
+            n = n.next_sibling();
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 void LayoutReader::registerElement(const std::string& element, ElementKind kind) {
@@ -385,6 +419,11 @@ std::shared_ptr<Widget> LayoutReader::loadFromString(const std::string& xml,
             log("layout %s: unknown attribute %s on <layout>; ignored", builder.where(root).c_str(),
                 attr.name());
         }
+    }
+    if (const pugi::xml_node deep = tooDeep(root, kMaxDepth)) {
+        log("layout %s: widgets nested deeper than %d levels; the file is refused",
+            builder.where(deep).c_str(), kMaxDepth);
+        return nullptr;
     }
     std::shared_ptr<Widget> top;
     bool skipped = false;

@@ -15,6 +15,10 @@ namespace perch {
 // parse, gives one log line and is skipped.
 class LayoutReader {
 public:
+    // Widgets nested deeper than this (the top widget is level 1) make the file refused: no
+    // screen needs a fraction of it, and every walk of the tree would recurse that deep.
+    static constexpr int kMaxDepth = 64;
+
     // The path is a resource path, resolved through FileUtils.
     static std::shared_ptr<Widget> load(const std::string& path);
     // `source` names the text in log lines.

@@ -50,8 +50,25 @@ void Panel::draw(Renderer& renderer, const DrawState& state) {
         renderer.drawQuad(nullptr, fill, area, Rect(0, 0, 1, 1));
     }
     if (backgroundTexture_) {
-        renderer.drawQuad(backgroundTexture_.get(), state, area, Rect(0, 0, 1, 1));
+        renderer.drawQuad(backgroundTexture_.get(), state, area, backgroundImageRegion());
     }
+}
+
+Rect Panel::backgroundImageRegion() const {
+    const Size& s = getContentSize();
+    if (imageFit_ == ImageFit::Stretch || !backgroundTexture_ || s.width <= 0 || s.height <= 0 ||
+        backgroundTexture_->width() <= 0 || backgroundTexture_->height() <= 0) {
+        return Rect(0, 0, 1, 1);
+    }
+    const float panelAspect = s.width / s.height;
+    const float imageAspect = static_cast<float>(backgroundTexture_->width()) /
+                              static_cast<float>(backgroundTexture_->height());
+    if (panelAspect > imageAspect) {
+        const float h = imageAspect / panelAspect;  // the middle band of the image's height
+        return Rect(0, (1 - h) * 0.5f, 1, h);
+    }
+    const float w = panelAspect / imageAspect;
+    return Rect((1 - w) * 0.5f, 0, w, 1);
 }
 
 std::shared_ptr<Widget> Panel::createCloneInstance() const {
@@ -66,6 +83,7 @@ void Panel::copyProperties(const Widget& source) {
         backgroundOpacity_ = src->backgroundOpacity_;
         backgroundImage_ = src->backgroundImage_;
         backgroundTexture_ = src->backgroundTexture_;
+        imageFit_ = src->imageFit_;
         clipping_ = src->clipping_;
     }
 }

@@ -17,6 +17,10 @@ class Texture;
 class Panel : public Widget {
 public:
     enum class BackgroundType { None, Solid };
+    // How the background image meets the panel: stretched over it, or scaled uniformly to cover
+    // it, centred and cut at the sides or top and bottom (a backdrop that must keep its shape
+    // on any window).
+    enum class ImageFit { Stretch, Cover };
 
     static std::shared_ptr<Panel> create();
     bool init() override { return true; }
@@ -30,6 +34,10 @@ public:
     // An empty path removes the image. False (image unchanged) when it cannot be loaded.
     bool setBackgroundImage(const std::string& path);
     const std::string& getBackgroundImage() const { return backgroundImage_; }
+    void setBackgroundImageFit(ImageFit fit) { imageFit_ = fit; }
+    ImageFit getBackgroundImageFit() const { return imageFit_; }
+    // The part of the image drawn, in texture fractions (all of it when stretched).
+    Rect backgroundImageRegion() const;
 
     // Off by default; lists turn it on.
     void setClippingEnabled(bool enabled) { clipping_ = enabled; }
@@ -49,6 +57,7 @@ private:
     uint8_t backgroundOpacity_ = 255;
     std::string backgroundImage_;
     std::shared_ptr<Texture> backgroundTexture_;
+    ImageFit imageFit_ = ImageFit::Stretch;
     bool clipping_ = false;
 };
 

@@ -2,16 +2,25 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <istream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
+#include "app/Relayout.h"
+#include "app/ScreenMetrics.h"
+#include "app/WebLoop.h"
 #include "automation/Autoplay.h"
+#include "automation/BotAutomation.h"
 #include "automation/Console.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
@@ -23,10 +32,12 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
@@ -44,7 +55,7 @@ public:
     Host(bool headless, perch::SdlEventPump* pump) : headless_(headless), pump_(pump) {}
 
     void frame() override {
-        if (pump_ != nullptr && !pump_->pump()) {
+        if (perch::StopSignal::requested() || (pump_ != nullptr && !pump_->pump())) {
             perch::Stage::current().end();
             return;
         }
@@ -58,6 +69,7 @@ public:
                 view->present();
             }
         }
+        Relayout::onFrame();
     }
 
     bool capture(const std::string& path, std::string& why) override {
@@ -79,6 +91,43 @@ private:
     perch::SdlEventPump* pump_;
 };
 
+// `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
+std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
+    int w = 0;
+    int h = 0;
+    if (a.size() != 2 || std::sscanf(a[0].c_str(), "%d", &w) != 1 ||
+        std::sscanf(a[1].c_str(), "%d", &h) != 1 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        return "usage: resize W H (pixels, 1 to 16384 each)";
+    }
+    auto& application = perch::Application::instance();
+    if (headless) {
+        auto view = perch::Window::createHeadless(w, h);
+        if (!view) {
+            return std::string("resize: cannot make the offscreen view: ") + SDL_GetError();
+        }
+        application.setView(std::move(view));
+        perch::Stage::current().setRenderer(&application.getView()->renderer());
+        Relayout::windowResized(w, h);
+    } else if (perch::Window* view = application.getView()) {
+        SDL_SetWindowSize(view->sdlWindow(), w, h);
+    }
+    console.advance(1.0 / 60.0);
+    return "";
+}
+
+// Every command the console knows, on the desktop and in the page alike.
+void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
+    registerPlayAutomation(console);
+    registerNavAutomation(console);
+    registerRewardAutomation(console);
+    registerSettingsAutomation(console);
+    registerShopAutomation(console);
+    registerBotAutomation(console, host);
+    console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
+        return resizeCommand(console, headless, a);
+    });
+}
+
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
 // and SDL go, in this order.
 class Shutdown {
@@ -87,6 +136,9 @@ public:
     Shutdown(const Shutdown&) = delete;
     Shutdown& operator=(const Shutdown&) = delete;
     ~Shutdown() {
+        if (!armed_) {
+            return;
+        }
         perch::Stage::current().reset();
         perch::installAudio(nullptr);
         perch::SettingsStore::instance().flush();
@@ -94,7 +146,57 @@ public:
         perch::Application::instance().releaseView();
         SDL_Quit();
     }
+    // In the browser the game runs on after runBramble returns: nothing may go then.
+    void dismiss() { armed_ = false; }
+
+private:
+    bool armed_ = true;
 };
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the frame loop: it calls one frame per display refresh, and the page's
+// console runs lines through the same commands as the desktop one. Everything the frames use
+// moves into the loop, which outlives runBramble.
+void runInBrowser(std::unique_ptr<AppDelegate> app) {
+    struct Live {
+        std::unique_ptr<AppDelegate> app;
+        perch::SdlEventPump pump;
+        std::ostringstream out;
+        Host host{false, nullptr};
+        Console console{host, out};
+        Uint64 last = SDL_GetPerformanceCounter();
+    };
+    auto live = std::make_shared<Live>();
+    Live* l = live.get();
+    l->app = std::move(app);
+    l->pump.onBackground = [l] { l->app->applicationDidEnterBackground(); };
+    l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
+    l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
+    registerAutomation(l->console, l->host, false);
+    startWebLoop(
+        live,
+        [l] {
+            perch::Stage& stage = perch::Stage::current();
+            if (stage.hasEnded() || !l->pump.pump()) {
+                return;
+            }
+            // Displays refresh at 60, 120 or 144 Hz: the game moves by the time that passed,
+            // clamped as on the desktop so a stall does not fling it forward.
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = static_cast<double>(now - l->last) /
+                              static_cast<double>(SDL_GetPerformanceFrequency());
+            l->last = now;
+            stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            perch::Application::instance().getView()->present();
+            Relayout::onFrame();
+        },
+        [l](const std::string& line) {
+            l->out.str("");
+            l->console.execute(line);
+            return l->out.str();
+        });
+}
+#endif
 
 }  // namespace
 
@@ -116,6 +218,9 @@ int runBramble(int argc, const char* const* argv) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // SIGTERM and SIGINT end every run through the normal exit below, saving as a quit does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    perch::StopSignal::install();
     if (!opt.dataDir.empty()) {
         perch::FileUtils::instance().setWritablePath(opt.dataDir);
     }
@@ -134,7 +239,7 @@ int runBramble(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
-    const Shutdown shutdown;
+    Shutdown shutdown;
 
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
@@ -158,6 +263,9 @@ int runBramble(int argc, const char* const* argv) {
         });
     }
 
+    if (opt.safeArea) {
+        HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
+    }
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
@@ -168,6 +276,11 @@ int runBramble(int argc, const char* const* argv) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
     }
+#ifdef __EMSCRIPTEN__
+    // The launch already saves (the install time, the first visit): each commit has to reach
+    // the browser's storage from the very first one.
+    perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+#endif
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
     if (application.getView() == nullptr) {
@@ -180,23 +293,30 @@ int runBramble(int argc, const char* const* argv) {
         return 1;
     }
 
+#ifdef __EMSCRIPTEN__
+    if (!headless) {
+        runInBrowser(std::move(app));
+        shutdown.dismiss();
+        return 0;
+    }
+#endif
+
     perch::SdlEventPump pump;
     pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
     pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
+    pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
-    registerPlayAutomation(console);
-    registerNavAutomation(console);
-    registerRewardAutomation(console);
-    registerSettingsAutomation(console);
-    registerShopAutomation(console);
+    registerAutomation(console, host, headless);
     int status = 0;
 
     if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {
-            status = console.run(std::cin);
+            perch::InterruptibleInput stdinBuffer(0);
+            std::istream in(&stdinBuffer);
+            status = console.run(in);
         } else {
             std::ifstream in(opt.script);
             if (!in) {
@@ -221,6 +341,7 @@ int runBramble(int argc, const char* const* argv) {
             dt = dt > 0.1 ? 0.1 : dt;
             stage.tick(static_cast<float>(dt));
             application.getView()->present();
+            Relayout::onFrame();
             sinceStart += dt;
             if (!shotTaken && sinceStart >= 3.0) {
                 std::string why;
@@ -246,5 +367,10 @@ int runBramble(int argc, const char* const* argv) {
     }
     // The game goes before the engine it stands on.
     app.reset();
+    if (perch::StopSignal::requested()) {
+        const int sig = perch::StopSignal::number();
+        std::fprintf(stderr, "bramble: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+        status = perch::StopSignal::exitStatus();
+    }
     return status;
 }

@@ -14,6 +14,7 @@
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/Scenery.h"
 
 HomeForm::HomeForm() : Form(WINDOW_ID_HOME) {
     Player::getInstance()->reset();
@@ -87,6 +88,12 @@ void HomeForm::buildLayout() {
         tools->refreshPositionByParent(content, "Panel_Logo", false);
         tools->refreshPositionByParent(content, "Panel_Score", false);
         tools->refreshPositionByParent(content, "Panel_Start", false);
+    }
+    // The ground is drawn 960 wide; a wider window gets mirrored copies beside it, so the
+    // bottom buttons always stand on grass.
+    if (perch::Widget* ground = tools->getWidget(root, "Img_Ground")) {
+        ground->setPosition(winSize.width * 0.5f, 0);
+        extendSideways(ground, winSize.width);
     }
     if (perch::Widget* logo = tools->getWidget(root, "Img_Logo")) {
         logo->ignoreContentAdaptWithSize(true);

@@ -28,6 +28,8 @@ const char* usageText() {
            "  --seed N          seed the game's random numbers with N instead of the time\n"
            "  --clock T         the wall clock (sign-in, gift) reads T seconds since the epoch\n"
            "                    and stands still but for the console's clock command\n"
+           "  --safe-area N     keep the HUD rows N design points (0 to 200, default 40) clear\n"
+           "                    of the top and bottom edges, where the screen has room\n"
            "  --mute            no music or effects\n"
            "  --headless        no window: offscreen rendering, silent audio, virtual clock;\n"
            "                    links are noted, never opened\n"
@@ -126,11 +128,20 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             long long t = 0;
             // Up to the year 5000: far past 2038, far from any overflow.
             if (!parseInt(v, 0, 95'617'584'000LL, t)) {
-                r.error = "--clock wants seconds since the epoch from 0 to 95617584000, got '" +
-                          v + "'";
+                r.error =
+                    "--clock wants seconds since the epoch from 0 to 95617584000, got '" + v + "'";
                 return r;
             }
             o.clock = t;
+        } else if (arg == "--safe-area") {
+            if (!needValue(v))
+                return r;
+            long long m = 0;
+            if (!parseInt(v, 0, 200, m)) {
+                r.error = "--safe-area wants design points from 0 to 200, got '" + v + "'";
+                return r;
+            }
+            o.safeArea = static_cast<int>(m);
         } else if (arg == "--script") {
             if (!needValue(v))
                 return r;

@@ -14,6 +14,8 @@ struct Options {
     // --clock T: the wall clock (sign-in, gift) reads T seconds since the epoch and stands still
     // but for the console's `clock` command.
     std::optional<int64_t> clock;
+    // --safe-area N: design points the HUD rows keep clear of the top and bottom edges.
+    std::optional<int> safeArea;
     bool mute = false;
     bool headless = false;
     std::string script;  // --script FILE, "-" = standard input

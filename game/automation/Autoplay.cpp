@@ -13,6 +13,7 @@
 #include "board/TzTmxTile.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/ui/Widget.h"
 #include "play/GameOverForm.h"
 #include "play/PlayForm.h"
@@ -143,6 +144,9 @@ TzTmxTile* Autoplay::chooseMove(const PlayForm& play) {
 bool Autoplay::playGame(AutoplayGame& result) {
     const int moveFrames = std::max(2, static_cast<int>(std::lround(kMoveSeconds * 60.0)));
     while (true) {
+        if (perch::Stage::current().hasEnded()) {
+            return fail("the program ended during a game");
+        }
         if (GameOverForm* dialog = runningGameOver()) {
             result.score = dialog->getScore();
             return true;
@@ -202,15 +206,21 @@ int Autoplay::run(int games, std::ostream& out, std::ostream& err) {
     long long totalScore = 0;
     int maxScore = 0;
     long long totalMoves = 0;
+    // A stop signal cuts the run short: the caller says so, not the bot.
+    const auto stopped = [] { return perch::StopSignal::requested(); };
     if (!reachBoard()) {
-        err << "bramble: autoplay: " << error_ << '\n';
+        if (!stopped()) {
+            err << "bramble: autoplay: " << error_ << '\n';
+        }
         return 1;
     }
     for (int n = 1; n <= games; ++n) {
         AutoplayGame game;
         game.game = n;
         if (!playGame(game) || (n < games && !restart())) {
-            err << "bramble: autoplay: game " << n << ": " << error_ << '\n';
+            if (!stopped()) {
+                err << "bramble: autoplay: game " << n << ": " << error_ << '\n';
+            }
             return 1;
         }
         out << gameLine(game) << '\n';

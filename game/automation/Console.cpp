@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
@@ -103,7 +104,8 @@ bool Console::execute(const std::string& line) {
 int Console::run(std::istream& in) {
     bool failed = false;
     std::string line;
-    while (!perch::Stage::current().hasEnded() && std::getline(in, line)) {
+    while (!perch::Stage::current().hasEnded() && !perch::StopSignal::requested() &&
+           std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
@@ -161,6 +163,18 @@ perch::Node* Console::findTopmost(const std::string& name) {
     return found;
 }
 
+void Console::printPoint(perch::Vec2 p) {
+    rapidjson::StringBuffer buf;
+    JsonWriter w(buf);
+    w.StartObject();
+    w.Key("x");
+    w.Double(p.x);
+    w.Key("y");
+    w.Double(p.y);
+    w.EndObject();
+    out_ << buf.GetString() << '\n';
+}
+
 perch::Vec2 Console::centreOf(perch::Node* node) {
     const perch::Size s = node->getContentSize();
     return node->convertToWorldSpace({s.width / 2, s.height / 2});
@@ -189,6 +203,17 @@ void Console::addBuiltins() {
             return "no visible widget named '" + a[0] + "'";
         }
         tapAt(centreOf(node));
+        return "";
+    });
+    addCommand("where", [this](const std::vector<std::string>& a) -> std::string {
+        if (a.size() != 1) {
+            return "usage: where NAME";
+        }
+        perch::Node* node = findTopmost(a[0]);
+        if (node == nullptr) {
+            return "no visible widget named '" + a[0] + "'";
+        }
+        printPoint(centreOf(node));
         return "";
     });
     addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {

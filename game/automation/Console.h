@@ -57,6 +57,8 @@ public:
     // The topmost visible node of that name in the running scene, or null.
     static perch::Node* findTopmost(const std::string& name);
     static perch::Vec2 centreOf(perch::Node* node);
+    // Prints `{"x": X, "y": Y}`, a design point, as `where` does.
+    void printPoint(perch::Vec2 designPoint);
     void advance(double seconds);
 
 private:

@@ -118,6 +118,29 @@ void writeGameOver(JsonWriter& w, const GameOverForm& dialog) {
     w.EndObject();
 }
 
+// The board's tile at "COLUMN ROW", or why there is none.
+std::string findCell(const std::vector<std::string>& a, TzTmxTile*& tile, const char* usage) {
+    int col = 0;
+    int row = 0;
+    if (a.size() != 2 || !parseIndex(a[0], col) || !parseIndex(a[1], row)) {
+        return usage;
+    }
+    PlayForm* play = runningPlayForm();
+    if (play == nullptr || play->getMap() == nullptr) {
+        return "no play screen";
+    }
+    const TzTmxMap* map = play->getMap();
+    const int cols = map->getMapTileCountOnX();
+    const int rows = map->getMapTileCountOnY();
+    tile = col >= 0 && col < cols && row >= 0 && row < rows ? map->getTmxTileByDirect({col, row})
+                                                            : nullptr;
+    if (tile == nullptr) {
+        return "cell (" + a[0] + ", " + a[1] + ") is off the " + std::to_string(cols) + "x" +
+               std::to_string(rows) + " board";
+    }
+    return "";
+}
+
 }  // namespace
 
 GameOverForm* runningGameOver() {
@@ -134,28 +157,29 @@ PlayForm* runningPlayForm() {
 
 void registerPlayAutomation(Console& console) {
     console.addCommand("cell", [&console](const std::vector<std::string>& a) -> std::string {
-        int col = 0;
-        int row = 0;
-        if (a.size() != 2 || !parseIndex(a[0], col) || !parseIndex(a[1], row)) {
-            return "usage: cell COLUMN ROW";
-        }
-        PlayForm* play = runningPlayForm();
-        if (play == nullptr || play->getMap() == nullptr) {
-            return "no play screen";
-        }
-        const TzTmxMap* map = play->getMap();
-        const int cols = map->getMapTileCountOnX();
-        const int rows = map->getMapTileCountOnY();
-        TzTmxTile* tile = col >= 0 && col < cols && row >= 0 && row < rows
-                              ? map->getTmxTileByDirect({col, row})
-                              : nullptr;
-        if (tile == nullptr) {
-            return "cell (" + a[0] + ", " + a[1] + ") is off the " + std::to_string(cols) + "x" +
-                   std::to_string(rows) + " board";
+        TzTmxTile* tile = nullptr;
+        if (std::string why = findCell(a, tile, "usage: cell COLUMN ROW"); !why.empty()) {
+            return why;
         }
         console.tapAt(Console::centreOf(tile));
         return "";
     });
+    // `where cell C R`: the point `cell C R` touches, for tools that click the board for real.
+    Console::Command named = console.command("where");
+    console.addCommand(
+        "where", [&console, named](const std::vector<std::string>& a) -> std::string {
+            if (a.empty() || a[0] != "cell") {
+                return named ? named(a) : "usage: where NAME | where cell COLUMN ROW";
+            }
+            TzTmxTile* tile = nullptr;
+            const std::vector<std::string> cell(a.begin() + 1, a.end());
+            if (std::string why = findCell(cell, tile, "usage: where cell COLUMN ROW");
+                !why.empty()) {
+                return why;
+            }
+            console.printPoint(Console::centreOf(tile));
+            return "";
+        });
     console.addStateField("play", [](JsonWriter& w) {
         if (const PlayForm* play = runningPlayForm()) {
             writePlay(w, play->getState());

@@ -101,11 +101,15 @@ void TzTmxMap::clearBoard() {
     for (auto& mark : tracks_) {
         removeChild(mark.get());
     }
+    for (auto& mark : marks_) {
+        removeChild(mark.get());
+    }
     for (auto& barrier : barriers_) {
         removeChild(barrier.get());
     }
     tiles_.clear();
     tracks_.clear();
+    marks_.clear();
     barriers_.clear();
     barrierHomes_.clear();
     // Shrinks still running on diamonds belong to the old board.
@@ -148,6 +152,7 @@ void TzTmxMap::initTiles() {
     const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
     tiles_.reserve(cells);
     tracks_.reserve(cells);
+    marks_.reserve(cells);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int tag = y * w + x + 1;
@@ -178,6 +183,13 @@ void TzTmxMap::initTiles() {
             mark->setTag(tag - 1);
             mark->setPosition(centre);
             tracks_.push_back(mark);
+
+            // Same depth as the footprint but added after it, so drawn over it.
+            auto shape = perch::ImageView::create();
+            addChild(shape, trackZ);
+            shape->setPosition(centre);
+            tile->setMark(shape);
+            marks_.push_back(shape);
 
             if (perch::Sprite* diamond = diamonds->getTileAt(x, fileRow)) {
                 diamond->setVisible(false);

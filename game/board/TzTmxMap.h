@@ -104,6 +104,8 @@ private:
 
     std::vector<std::shared_ptr<TzTmxTile>> tiles_;
     std::vector<std::shared_ptr<perch::ImageView>> tracks_;
+    // The tiles' shape marks, drawn above the footprints.
+    std::vector<std::shared_ptr<perch::ImageView>> marks_;
     std::vector<std::shared_ptr<perch::Widget>> barriers_;  // empty without a template
     std::vector<perch::Vec2> barrierHomes_;                 // where each barrier rests
     std::shared_ptr<perch::Widget> barrierLayout_;

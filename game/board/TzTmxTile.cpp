@@ -15,6 +15,13 @@ constexpr std::array<const char*, 4> kColorImages = {
     "imgs/common/ui_common_5.png",
 };
 
+constexpr std::array<const char*, 4> kMarkImages = {
+    nullptr,
+    "imgs/common/tile_glyph_1.png",
+    "imgs/common/tile_glyph_2.png",
+    "imgs/common/tile_glyph_3.png",
+};
+
 // Blank tiles may later get drawn variants; for now all three are the plain blank.
 constexpr std::array<const char*, 3> kBlankVariants = {
     TzTmxTile::kBlankImage,
@@ -59,6 +66,25 @@ const char* TzTmxTile::imageFor(ETileColorType color) {
     return kColorImages[static_cast<size_t>(i)];
 }
 
+const char* TzTmxTile::markImageFor(ETileColorType color) {
+    const int i = static_cast<int>(color);
+    if (i < 0 || i >= static_cast<int>(kMarkImages.size())) {
+        return nullptr;
+    }
+    return kMarkImages[static_cast<size_t>(i)];
+}
+
+void TzTmxTile::setMark(const std::shared_ptr<perch::ImageView>& mark) {
+    mark_ = mark;
+    if (mark) {
+        const char* image = markImageFor(tileColor_);
+        if (image != nullptr) {
+            mark->loadTexture(image);
+        }
+        mark->setVisible(image != nullptr);
+    }
+}
+
 int TzTmxTile::blankVariantCount() {
     return static_cast<int>(kBlankVariants.size());
 }
@@ -81,6 +107,13 @@ void TzTmxTile::setColorType(ETileColorType color, int blankVariant) {
     }
     tileColor_ = color;
     loadTexture(image);
+    if (auto mark = mark_.lock()) {
+        const char* markImage = markImageFor(color);
+        if (markImage != nullptr) {
+            mark->loadTexture(markImage);
+        }
+        mark->setVisible(markImage != nullptr);
+    }
     if (color == ETileColorType_BLANK && blankVariant >= 0 && blankVariant < blankVariantCount()) {
         loadTexture(kBlankVariants[static_cast<size_t>(blankVariant)]);
     }

@@ -63,6 +63,14 @@ public:
 
     // The image of each look, indexed by ETileColorType.
     static const char* imageFor(ETileColorType color);
+    // The shape mark of a colour (circle, triangle, star); null for blank.
+    static const char* markImageFor(ETileColorType color);
+
+    // The node that shows this tile's shape mark. The map owns it and draws it above the
+    // footprints, so a footprint never covers the mark; the tile keeps it in step with its
+    // colour.
+    void setMark(const std::shared_ptr<perch::ImageView>& mark);
+    perch::ImageView* getMark() const { return mark_.lock().get(); }
 
 private:
     int tileTag_ = 0;
@@ -73,4 +81,5 @@ private:
     TileFunc tileFunc_;
     bool hasDiamond_ = false;
     int barrierCount_ = 0;
+    std::weak_ptr<perch::ImageView> mark_;
 };

@@ -1,9 +1,14 @@
 #include "config/JsonReader.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -52,6 +57,65 @@ int nestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
+// Builds the document from the reader's events. The document's own handler and the reader's
+// iterative mode and string copies all grow RapidJSON's internal stack from a null pointer, which
+// is undefined behaviour (sanitizers report it); the recursive reader parsing in place never
+// touches that stack, and its depth is bounded by nestingDepth() above.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(rapidjson::Document& doc) : doc_(doc), alloc_(doc.GetAllocator()) {}
+
+    bool Null() { return add(rapidjson::Value()); }
+    bool Bool(bool b) { return add(rapidjson::Value(b)); }
+    bool Int(int i) { return add(rapidjson::Value(i)); }
+    bool Uint(unsigned u) { return add(rapidjson::Value(u)); }
+    bool Int64(int64_t i) { return add(rapidjson::Value(i)); }
+    bool Uint64(uint64_t u) { return add(rapidjson::Value(u)); }
+    bool Double(double d) { return add(rapidjson::Value(d)); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+    bool String(const char* s, rapidjson::SizeType length, bool) {
+        return add(rapidjson::Value(s, length, alloc_));
+    }
+    bool StartObject() { return open(rapidjson::kObjectType); }
+    bool Key(const char* s, rapidjson::SizeType length, bool) {
+        open_.back().key = rapidjson::Value(s, length, alloc_);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool StartArray() { return open(rapidjson::kArrayType); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+private:
+    struct Container {
+        rapidjson::Value value;
+        rapidjson::Value key;  // of the member being read, in an object
+    };
+
+    bool add(rapidjson::Value v) {
+        if (open_.empty()) {
+            static_cast<rapidjson::Value&>(doc_) = v;
+        } else if (Container& c = open_.back(); c.value.IsArray()) {
+            c.value.PushBack(v, alloc_);
+        } else {
+            c.value.AddMember(c.key, v, alloc_);
+        }
+        return true;
+    }
+    bool open(rapidjson::Type type) {
+        open_.push_back({rapidjson::Value(type), rapidjson::Value()});
+        return true;
+    }
+    bool close() {
+        rapidjson::Value v(std::move(open_.back().value));
+        open_.pop_back();
+        return add(std::move(v));
+    }
+
+    rapidjson::Document& doc_;
+    rapidjson::Document::AllocatorType& alloc_;
+    std::vector<Container> open_;
+};
+
 }  // namespace
 
 JsonReader::~JsonReader() {
@@ -79,14 +143,17 @@ std::unique_ptr<rapidjson::Document> JsonReader::parse(std::string_view text, st
         return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
     auto doc = std::make_unique<rapidjson::Document>();
-    // The whole text must be one value (no stop-when-done). The iterative parser keeps the
-    // native stack flat whatever the input; invalid UTF-8 is refused rather than shown later.
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-    doc->Parse<kFlags>(text.data(), text.size());
-    if (doc->HasParseError()) {
-        return fail("invalid JSON at offset " + std::to_string(doc->GetErrorOffset()) + ": " +
-                    rapidjson::GetParseError_En(doc->GetParseError()));
+    // The whole text must be one value (no stop-when-done): "[1] [2]" is refused. Invalid UTF-8
+    // is refused rather than shown later. Parsing in place needs a copy of our own.
+    std::string buffer(text);
+    rapidjson::InsituStringStream in(buffer.data());
+    DocumentBuilder builder(*doc);
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+    const rapidjson::ParseResult result = reader.Parse<kFlags>(in, builder);
+    if (result.IsError()) {
+        return fail("invalid JSON at offset " + std::to_string(result.Offset()) + ": " +
+                    rapidjson::GetParseError_En(result.Code()));
     }
     return doc;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/ScreenMetrics.h"
 #include "config/ItemList.h"
 #include "config/Message.h"
 #include "config/MessageList.h"
@@ -139,7 +140,12 @@ bool NavMenuForm::init() {
 
 perch::Widget* NavMenuForm::placePanel(const std::string& name) {
     tools().refreshPositionByScreen(contentPanel, name, false);
-    return tools().getWidget(contentPanel, name);
+    perch::Widget* panel = tools().getWidget(contentPanel, name);
+    // The top row steps down by the safe margin; the bottom row sets its own height.
+    if (panel != nullptr && panel->getPositionY() > winSize.height * 0.5f) {
+        panel->setPositionY(panel->getPositionY() - hudInset());
+    }
+    return panel;
 }
 
 void NavMenuForm::buildInterface() {
@@ -189,12 +195,12 @@ void NavMenuForm::buildInterface() {
         moreGamePanel->setVisible(false);
     }
     if (perch::Widget* sign = placePanel("Panel_Sign")) {
-        sign->setPositionY(kButtonRowY);
+        sign->setPositionY(kButtonRowY + hudInset());
         sign->addClickEventListener([this](perch::Widget* w) { onClickSignRewardCallBack(w); });
         sign->setTouchEnabled(true);
     }
     if (perch::Widget* gift = placePanel("Panel_Gift")) {
-        gift->setPositionY(kButtonRowY);
+        gift->setPositionY(kButtonRowY + hudInset());
         gift->addClickEventListener([this](perch::Widget* w) { onClickGiftRewardCallBack(w); });
         // Dark until the countdown's first tick decides what it shows.
         gift->setTouchEnabled(false);
@@ -202,7 +208,7 @@ void NavMenuForm::buildInterface() {
         giftTimeText = dynamic_cast<perch::Text*>(tools().getWidget(gift, "Txt_GiftTime"));
     }
     if (perch::Widget* shop = placePanel("Panel_Shop")) {
-        shop->setPositionY(kButtonRowY);
+        shop->setPositionY(kButtonRowY + hudInset());
         shop->addClickEventListener([this](perch::Widget* w) { onClickShopCallBack(w); });
         shop->setTouchEnabled(true);
     }

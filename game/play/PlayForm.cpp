@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/GameScene.h"
+#include "app/ScreenMetrics.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "config/DecoItem.h"
@@ -28,6 +29,7 @@
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/Scenery.h"
 
 namespace {
 
@@ -182,20 +184,16 @@ void PlayForm::buildLayout() {
         addChild(rootWidget_, 1);
     }
 
-    if (perch::Widget* bg = find(root, "Img_Bg")) {
-        const perch::Size& s = bg->getContentSize();
-        if (s.width > 0 && s.height > 0) {
-            bg->setScaleX(win.width / s.width);
-            bg->setScaleY(win.height / s.height);
-        }
-    }
+    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
+    coverWindow(find(root, "Img_Bg"), win);
     perch::Widget* info = find(root, "Panel_Info");
     if (info != nullptr) {
-        info->setPosition(win.width * 0.5f, 0);
+        info->setPosition(win.width * 0.5f, hudInset());
     }
     if (perch::Widget* panel = find(root, "Panel_Score")) {
         panel->setPositionPercent({1, 1});
         tools().refreshPositionByScreen(root, "Panel_Score", false);
+        panel->setPositionY(panel->getPositionY() - hudInset());
     }
 
     placeByPercentIn(info, find(info, "Img_EngryBar"));
@@ -228,7 +226,8 @@ void PlayForm::buildLayout() {
         tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
         if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
             if (box->getContentSize().width > 0) {
-                box->setScale((win.width - 20) / box->getContentSize().width);
+                const perch::Size& frame = box->getContentSize();
+                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
             }
             placeByPercentIn(tilePanel, box);
         }

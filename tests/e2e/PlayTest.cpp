@@ -239,4 +239,39 @@ TEST(PlayE2E, CellRefusesWhatIsNotACellOfAPlayScreen) {
     EXPECT_TRUE(sn[0]["play"].IsNull());
 }
 
+// `where cell C R` tells a tool that clicks for real (the browser test) where `cell C R`
+// touches: a finger put down and lifted there makes the same move.
+TEST(PlayE2E, WhereCellIsThePointCellTouches) {
+    const std::vector<std::string> args = {
+        "--headless", "--data-dir", e2e::tempDir(), "--seed", "3", "--script", "-"};
+    auto asked = fromTheBoard(e2e::runBramble(args, kToTheBoard + "where cell 3 4\n"));
+    ASSERT_EQ(asked.status, 0) << asked.err << asked.out;
+    rapidjson::Document p;
+    p.Parse(asked.out.c_str());
+    ASSERT_TRUE(!p.HasParseError() && p.IsObject() && p["x"].IsNumber() && p["y"].IsNumber())
+        << asked.out;
+    const std::string x = std::to_string(p["x"].GetDouble());
+    const std::string y = std::to_string(p["y"].GetDouble());
+
+    auto byPoint = fromTheBoard(e2e::runBramble(
+        args, kToTheBoard + "drag " + x + " " + y + " " + x + " " + y + " 0\nstate\n"));
+    auto byCell = fromTheBoard(e2e::runBramble(args, kToTheBoard + "cell 3 4\nstate\n"));
+    auto a = states(byPoint.out);
+    auto b = states(byCell.out);
+    ASSERT_EQ(a.size(), 1u) << byPoint.err << byPoint.out;
+    ASSERT_EQ(b.size(), 1u) << byCell.err << byCell.out;
+    EXPECT_EQ(ints(a[0]["play"]["bird"]), (std::vector<int>{3, 4}));
+    EXPECT_TRUE(a[0]["play"] == b[0]["play"]);
+
+    // The board's errors are those of `cell`; a name is still a widget's name.
+    auto bad = fromTheBoard(
+        e2e::runBramble(args, kToTheBoard + "where cell 7 0\nwhere cell 1\nwhere Nothing\n"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("error: cell (7, 0) is off the 7x9 board"), std::string::npos)
+        << bad.out;
+    EXPECT_NE(bad.out.find("error: usage: where cell COLUMN ROW"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("error: no visible widget named 'Nothing'"), std::string::npos)
+        << bad.out;
+}
+
 }  // namespace

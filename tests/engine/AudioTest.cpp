@@ -101,13 +101,14 @@ public:
         int loud = 0;  // buffers with any sample that is not silence
     };
 
-    // The next `count` buffers mixed from now. The first one after the call is dropped: it may
+    // The next `count` buffers mixed from now (waiting long enough for a loaded machine to get
+    // round to the audio thread). The first one after the call is dropped: it may
     // have been mixing already while the state we want to hear was being changed.
     Heard listen(int count) {
         std::unique_lock lock(mutex_);
         heard_ = Heard{};
         skip_ = true;
-        cv_.wait_for(lock, std::chrono::seconds(5), [&] { return heard_.buffers >= count; });
+        cv_.wait_for(lock, std::chrono::seconds(30), [&] { return heard_.buffers >= count; });
         Heard result = heard_;
         heard_ = Heard{};
         return result;

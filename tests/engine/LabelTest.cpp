@@ -1,6 +1,7 @@
 #include <SDL_ttf.h>
 
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -189,6 +190,43 @@ TEST_F(LabelTest, MissingFontLeavesAnEmptyLabelAndOneLogLine) {
     other->setString("Again");
     EXPECT_EQ(other->getTexture(), nullptr);
     EXPECT_EQ(lines.size(), 2u);
+}
+
+// Sizes from a hostile or mistaken layout must not reach the font library as they are: a glyph
+// millions of points tall, or an outline as wide, crashes it or takes gigabytes for one label.
+TEST_F(LabelTest, ExtremeSizesAndOutlinesAreClampedWithOneLogLineEach) {
+    captureLog();
+    struct Case {
+        float fontSize;
+        int outline;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {1e6f, 0, 1},
+        {24, 1000000, 1},
+        {3000, 3000, 2},
+        {Label::kMaxFontSize, Label::kMaxOutlineWidth, 0},
+        {std::numeric_limits<float>::infinity(), 0, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fontSize << " / " << c.outline);
+        lines.clear();
+        auto label = Label::create("Hi", kFont, c.fontSize);
+        label->enableOutline({0, 0, 0, 255}, c.outline);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_LE(label->getFontSize(), Label::kMaxFontSize);
+        EXPECT_GE(label->getFontSize(), 1);
+        EXPECT_LE(label->getOutlineWidth(), Label::kMaxOutlineWidth);
+        ASSERT_NE(label->getTexture(), nullptr);
+        // Two letters at the largest size with the widest outline stay a modest picture.
+        EXPECT_LE(label->getTexture()->width(), 2048);
+        EXPECT_LE(label->getTexture()->height(), 2048);
+        // Setting the same value again says nothing more.
+        label->setFontSize(c.fontSize);
+        label->enableOutline({0, 0, 0, 255}, c.outline);
+        EXPECT_EQ(lines.size(), c.lines);
+    }
 }
 
 TEST_F(LabelTest, RendersOnlyWhenTextOrStyleChanges) {

@@ -201,6 +201,45 @@ TEST_F(LayoutTest, BadFilesGiveNullAndOneLogLine) {
     EXPECT_NE(logLines[0].find("ui/Missing.csb"), std::string::npos);
 }
 
+// Widgets nested beyond any screen's need are a damaged or hostile file: reading (and later
+// drawing or freeing) such a tree would run out of stack.
+TEST_F(LayoutTest, NestingDeeperThanTheLimitRefusesTheFile) {
+    const auto nested = [](int levels) {
+        std::string xml = "<layout>\n";
+        for (int i = 0; i < levels; ++i) {
+            xml += "<Panel name=\"P" + std::to_string(i + 1) + "\">";
+        }
+        for (int i = 0; i < levels; ++i) {
+            xml += "</Panel>";
+        }
+        return xml + "\n</layout>";
+    };
+    struct Case {
+        int levels;
+        bool loads;
+    };
+    const Case cases[] = {
+        {LayoutReader::kMaxDepth, true},
+        {LayoutReader::kMaxDepth + 1, false},
+        {200000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        logLines.clear();
+        auto root = LayoutReader::loadFromString(nested(c.levels), "ui/Deep.csb");
+        if (c.loads) {
+            ASSERT_NE(root, nullptr);
+            EXPECT_NE(root->findByName("P" + std::to_string(c.levels)), nullptr);
+            EXPECT_TRUE(logLines.empty());
+        } else {
+            EXPECT_EQ(root, nullptr);
+            ASSERT_EQ(logLines.size(), 1u);
+            EXPECT_TRUE(anyLineHas(logLines, "ui/Deep.csb:2: widgets nested deeper than"))
+                << logLines[0];
+        }
+    }
+}
+
 TEST_F(LayoutTest, UnknownPartsAreSkippedOneLineEach) {
     const std::string xml = R"(<layout>
   <Panel name="root" size="100,100" wobble="3">
@@ -238,20 +277,13 @@ TEST_F(LayoutTest, UnknownPartsAreSkippedOneLineEach) {
     EXPECT_EQ(edge->getScaleX(), 1);
     EXPECT_EQ(edge->getRotation(), 2);
 
-    const char* expected[] = {"wobble",
-                              "<Sprite>",
-                              "tag=\"abc\"",
-                              "scale=\"big\"",
-                              "visible",
-                              "opacity",
-                              "color=\"red\"",
-                              "anchor",
-                              "size",
-                              "positionType",
-                              "tag=\"12px\"",
-                              "opacity=\"256\"",
-                              "scale=\"1.5x\"",
-                              "more than one top widget"};
+    const char* expected[] = {"wobble",         "<Sprite>",
+                              "tag=\"abc\"",    "scale=\"big\"",
+                              "visible",        "opacity",
+                              "color=\"red\"",  "anchor",
+                              "size",           "positionType",
+                              "tag=\"12px\"",   "opacity=\"256\"",
+                              "scale=\"1.5x\"", "more than one top widget"};
     EXPECT_EQ(logLines.size(), std::size(expected));
     for (const char* part : expected) {
         EXPECT_TRUE(anyLineHas(logLines, part)) << part;
@@ -376,4 +408,44 @@ TEST(LayoutParticle, HostsAnEffectAndClonesIt) {
     ASSERT_NE(copied->getParticleSystem(), nullptr);
     EXPECT_NE(copied->getParticleSystem(), view->getParticleSystem());
     EXPECT_EQ(copied->getParticleFile(), "gravity.plist");
+}
+
+// A backdrop drawn to cover its panel keeps its shape: the image's middle band shows, cut at
+// the sides of a tall panel or the top and bottom of a wide one; stretched it shows whole.
+TEST_F(LayoutTest, ACoveringBackgroundShowsTheMiddleOfItsImage) {
+    auto root = LayoutReader::loadFromString(
+        R"(<layout><Panel name="root" size="100,100">
+             <Panel name="Panel_Tall" size="200,400" bgImage="imgs/frame.png" bgFit="cover"/>
+             <Panel name="Panel_Wide" size="400,100" bgImage="imgs/frame.png" bgFit="cover"/>
+             <Panel name="Panel_Plain" size="400,100" bgImage="imgs/frame.png"/>
+             <Panel name="Panel_Bad" size="400,100" bgImage="imgs/frame.png" bgFit="tile"/>
+           </Panel></layout>)",
+        "fit");
+    ASSERT_NE(root, nullptr);
+    // frame.png is square.
+    const struct {
+        const char* name;
+        Panel::ImageFit fit;
+        Rect region;
+    } cases[] = {
+        {"Panel_Tall", Panel::ImageFit::Cover, Rect(0.25f, 0, 0.5f, 1)},
+        {"Panel_Wide", Panel::ImageFit::Cover, Rect(0, 0.375f, 1, 0.25f)},
+        {"Panel_Plain", Panel::ImageFit::Stretch, Rect(0, 0, 1, 1)},
+        {"Panel_Bad", Panel::ImageFit::Stretch, Rect(0, 0, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        auto* panel = find<Panel>(root, c.name);
+        ASSERT_NE(panel, nullptr) << c.name;
+        EXPECT_EQ(panel->getBackgroundImageFit(), c.fit) << c.name;
+        const Rect r = panel->backgroundImageRegion();
+        EXPECT_NEAR(r.minX(), c.region.minX(), 1e-5) << c.name;
+        EXPECT_NEAR(r.minY(), c.region.minY(), 1e-5) << c.name;
+        EXPECT_NEAR(r.size.width, c.region.size.width, 1e-5) << c.name;
+        EXPECT_NEAR(r.size.height, c.region.size.height, 1e-5) << c.name;
+    }
+    // The unknown word is reported once and reads as the default.
+    EXPECT_TRUE(anyLineHas(logLines, "bgFit")) << (logLines.empty() ? "" : logLines.front());
+    // A clone keeps the fit.
+    auto copy = find<Panel>(root, "Panel_Wide")->clone();
+    EXPECT_EQ(dynamic_cast<Panel*>(copy.get())->getBackgroundImageFit(), Panel::ImageFit::Cover);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "support/RenderFixture.h"
 #include "support/StageFixture.h"
 
 using perch::BlendMode;
@@ -198,6 +200,82 @@ TEST_F(ParticleTest, AbsurdParticleCountIsCapped) {
     EXPECT_EQ(system->getTotalParticles(), ParticleConfig::kMaxParticlesCap);
     system->setTotalParticles(-3);
     EXPECT_EQ(system->getTotalParticles(), 0);
+}
+
+// A size no screen can show is capped when the file is read (one line per file), and particles
+// never grow past the cap whatever the description made in code says.
+TEST_F(ParticleTest, AbsurdParticleSizesAreCapped) {
+    struct Case {
+        const char* entries;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"<key>startParticleSize</key><real>8</real>"
+         "<key>finishParticleSize</key><real>1e30</real>",
+         1},
+        {"<key>startParticleSize</key><real>1e9</real>"
+         "<key>startParticleSizeVariance</key><real>1e9</real>"
+         "<key>finishParticleSizeVariance</key><real>1e38</real>",
+         1},
+        {"<key>startParticleSize</key><real>30</real>"
+         "<key>finishParticleSize</key><real>60</real>",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        logLines.clear();
+        const auto config = ParticleConfig::parse(
+            plistWith(std::string("<key>maxParticles</key><integer>40</integer>"
+                                  "<key>particleLifespan</key><real>1</real>") +
+                      c.entries),
+            "sizes.plist");
+        ASSERT_TRUE(config.has_value());
+        EXPECT_EQ(logLines.size(), c.lines);
+        EXPECT_LE(config->startSize + config->startSizeVariance, ParticleConfig::kMaxParticleSize);
+        EXPECT_LE(config->finishSize + config->finishSizeVariance,
+                  ParticleConfig::kMaxParticleSize);
+        auto system = addToScene(ParticleSystem::createWithConfig(*config));
+        advance(0.95);
+        ASSERT_GT(system->getParticleCount(), 0);
+        for (const auto& p : system->getParticles()) {
+            EXPECT_LE(p.size, ParticleConfig::kMaxParticleSize);
+        }
+        system->removeFromParent(true);
+    }
+    ParticleConfig made = steadyConfig();
+    made.maxParticles = 20;
+    made.lifespan = 1;
+    made.startSize = 1e20f;
+    made.finishSize = std::numeric_limits<float>::infinity();
+    auto system = addToScene(ParticleSystem::createWithConfig(made));
+    advance(0.5);
+    ASSERT_GT(system->getParticleCount(), 0);
+    for (const auto& p : system->getParticles()) {
+        EXPECT_LE(p.size, ParticleConfig::kMaxParticleSize);
+    }
+}
+
+// Particles that grow huge used to crash inside the renderer's geometry call.
+class ParticleDrawTest : public testing_support::RenderFixture {};
+
+TEST_F(ParticleDrawTest, HugeFinishSizeDrawsWithoutCrashing) {
+    perch::setLogSink([](const std::string&) {});
+    const auto config =
+        ParticleConfig::parse(plistWith("<key>maxParticles</key><integer>50</integer>"
+                                        "<key>particleLifespan</key><real>1</real>"
+                                        "<key>startParticleSize</key><real>10</real>"
+                                        "<key>finishParticleSize</key><real>1e9</real>"),
+                              "grow.plist");
+    ASSERT_TRUE(config.has_value());
+    auto system = ParticleSystem::createWithConfig(*config);
+    system->setPosition(320, 480);
+    scene->addChild(system);
+    for (int i = 0; i < 6; ++i) {
+        advance(1.0 / 6);
+        drawFrame();
+    }
+    EXPECT_GT(system->getParticleCount(), 0);
+    perch::resetLogSink();
 }
 
 // --- textures ----------------------------------------------------------------------------

@@ -435,6 +435,56 @@ TEST_F(SettingsStoreTest, ForeignTableLayoutIsSetAside) {
     EXPECT_EQ(logLines().size(), 1u);
 }
 
+// Anything in the file beyond our one table is not ours: a trigger that wipes every row would make
+// each write "succeed" and keep nothing. Such a file is set aside like any damaged one.
+TEST_F(SettingsStoreTest, ForeignSchemaObjectsAreSetAside) {
+    const char* extras[] = {
+        "CREATE TRIGGER wipe AFTER INSERT ON settings BEGIN DELETE FROM settings; END;"
+        "CREATE TRIGGER wipe2 AFTER UPDATE ON settings BEGIN DELETE FROM settings; END",
+        "CREATE TABLE other (x)",
+        "CREATE VIEW shadow AS SELECT key FROM settings",
+        "CREATE INDEX by_kind ON settings (kind)",
+        "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT "
+        "NULL, value NOT NULL)",
+    };
+    for (const char* extra : extras) {
+        SCOPED_TRACE(extra);
+        TempDir caseDir;
+        const std::string path = caseDir.file("settings.db");
+        ASSERT_TRUE(store().open(path));
+        store().setInt("diamonds", 120);
+        store().close();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, extra, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string bytes = readBytes(path);
+        clearLog();
+
+        EXPECT_TRUE(store().open(path));
+        ASSERT_EQ(logLines().size(), 1u);
+        EXPECT_NE(logLines()[0].find("damaged"), std::string::npos) << logLines()[0];
+        std::vector<std::string> aside;
+        for (const auto& name : filesStartingWith(caseDir.path(), "settings.db.damaged-")) {
+            if (!name.ends_with("-wal") && !name.ends_with("-shm")) {
+                aside.push_back(name);
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readBytes(caseDir.file(aside[0])) == bytes);
+        // The fresh file keeps what is written.
+        store().setInt("diamonds", 7);
+        store().setInt("score", 30);
+        store().close();
+        ASSERT_TRUE(store().open(path));
+        EXPECT_EQ(store().getInt("diamonds", -1), 7);
+        EXPECT_EQ(store().getInt("score", -1), 30);
+        store().close();
+        EXPECT_EQ(logLines().size(), 1u);
+    }
+}
+
 // Damage found again and again (even within one second) never replaces an earlier copy.
 TEST_F(SettingsStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
     std::vector<std::string> written;
@@ -506,6 +556,10 @@ const ReachCase kOutOfReach[] = {
     {"OpenedReadOnly", true, true,
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = true; },
      [](const std::string&, const std::string&, FaultVfs& v) { v.readOnlyFiles = false; }},
+    // A full disk: the file reads, but SQLite cannot even set up its WAL index to open it.
+    {"DiskFull", true, true,
+     [](const std::string&, const std::string&, FaultVfs& v) { v.writeError = SQLITE_FULL; },
+     [](const std::string&, const std::string&, FaultVfs& v) { v.writeError = 0; }},
 };
 
 void PrintTo(const ReachCase& c, std::ostream* os) {
@@ -733,4 +787,43 @@ TEST_F(SettingsStoreTest, AKillInsideATransactionStoresNoneOfIt) {
         EXPECT_EQ(onDisk(dbPath(), "diamonds"), killInside ? 5 : 15);
         EXPECT_EQ(onDisk(dbPath(), "rated"), killInside ? -1 : 1);
     }
+}
+
+// ---- the commit hook -------------------------------------------------------------------------
+
+// The browser build copies the file on from this hook, so it must run only once what it copies
+// is committed: after each setter, once per transaction, never for a write that stayed in memory.
+TEST_F(SettingsStoreTest, TheCommitHookRunsOnceForEachCommitAndSeesItOnDisk) {
+    FaultVfs vfs;
+    ASSERT_TRUE(store().open(dbPath()));
+    std::vector<long long> seen;  // the diamonds on disk each time the hook ran
+    store().setCommitHook([&] { seen.push_back(onDisk(dbPath(), "diamonds")); });
+
+    store().setInt("diamonds", 5);
+    store().setInt("diamonds", 6);
+    EXPECT_EQ(seen, (std::vector<long long>{5, 6})) << "one run per setter, after its commit";
+
+    seen.clear();
+    store().transaction([&] {
+        store().setInt("diamonds", 15);
+        store().setBool("rated", true);
+        EXPECT_TRUE(seen.empty()) << "nothing committed inside the transaction";
+    });
+    EXPECT_EQ(seen, (std::vector<long long>{15})) << "one run for the transaction's values";
+
+    seen.clear();
+    store().setFloat("volume", NAN);
+    vfs.writeError = SQLITE_FULL;
+    store().setInt("diamonds", 20);
+    store().transaction([&] { store().setInt("diamonds", 21); });
+    store().flush();
+    vfs.writeError = 0;
+    EXPECT_TRUE(seen.empty()) << "values kept in memory committed nothing";
+    store().flush();
+    EXPECT_EQ(seen, (std::vector<long long>{21})) << "the retry that stores them does";
+    store().flush();
+    EXPECT_EQ(seen.size(), 1u) << "a flush with nothing waiting commits nothing";
+
+    store().setCommitHook(nullptr);
+    store().close();
 }

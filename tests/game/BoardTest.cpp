@@ -223,6 +223,14 @@ TEST_F(BoardTest, ColourTypesLoadTheirImages) {
         tile->setColorType(color);
         EXPECT_EQ(tile->getTileColor(), color);
         EXPECT_EQ(tile->getTexturePath(), image);
+        // The shape mark follows the colour; a blank tile shows none.
+        perch::ImageView* mark = tile->getMark();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->isVisible(), color != ETileColorType_BLANK) << color;
+        if (color != ETileColorType_BLANK) {
+            EXPECT_EQ(mark->getTexturePath(), TzTmxTile::markImageFor(color));
+            EXPECT_EQ(mark->getPosition(), tile->getPosition());
+        }
     }
 
     tile->setColorType(ETileColorType_COLOR2);
@@ -233,20 +241,26 @@ TEST_F(BoardTest, ColourTypesLoadTheirImages) {
     EXPECT_EQ(logLines.size(), 1u);
 }
 
-TEST_F(BoardTest, BlankVariantDrawsFromTheGameRandomSequence) {
+// Whichever variant a blank tile is given, it looks blank; a painted one shows its colour. (The
+// order of the game's draws is held by the recorded seeded games.)
+TEST_F(BoardTest, EveryBlankVariantLooksBlank) {
     auto map = boardOnStage();
     ASSERT_TRUE(map);
     TzTmxTile* tile = map->getTmxTileByTag(1);
-    // Painting draws nothing; turning blank draws one number.
-    std::srand(5);
-    const int first = std::rand();
-    const int second = std::rand();
-    std::srand(5);
-    tile->setColorType(ETileColorType_COLOR3);
-    EXPECT_EQ(std::rand(), first);
-    std::srand(5);
-    tile->setColorType(ETileColorType_BLANK);
-    EXPECT_EQ(std::rand(), second);
+    for (int variant = -1; variant <= TzTmxTile::blankVariantCount(); ++variant) {
+        SCOPED_TRACE(variant);
+        tile->setColorType(ETileColorType_COLOR3, variant);
+        EXPECT_EQ(tile->getTileColor(), ETileColorType_COLOR3);
+        EXPECT_NE(tile->getTexturePath(), TzTmxTile::kBlankImage);
+        tile->setColorType(ETileColorType_BLANK, variant);
+        EXPECT_EQ(tile->getTileColor(), ETileColorType_BLANK);
+        EXPECT_EQ(tile->getTexturePath(), TzTmxTile::kBlankImage);
+    }
+    for (int seed : {1, 2, 3, 4, 5}) {
+        std::srand(static_cast<unsigned>(seed));
+        tile->setColorType(ETileColorType_BLANK);
+        EXPECT_EQ(tile->getTexturePath(), TzTmxTile::kBlankImage) << seed;
+    }
 }
 
 TEST_F(BoardTest, BackBlankClearsTheTileWithABurstThatRemovesItself) {
@@ -286,6 +300,36 @@ TEST_F(BoardTest, FootprintsFollowTheirTiles) {
     map->showTrack(nullptr);
     map->hideTrack(nullptr);
     expectOnlyA();
+}
+
+TEST_F(BoardTest, AFootprintLiesUnderTheMarkOfItsTile) {
+    auto map = boardOnStage();
+    ASSERT_TRUE(map);
+    TzTmxTile* tile = map->getTmxTileByTag(12);
+    tile->setColorType(ETileColorType_COLOR3);
+    map->showTrack(tile);
+    // Children are drawn in their order: the tile, then its footprint, then its mark.
+    const auto& children = map->getChildren();
+    auto indexOf = [&](const perch::Node* n) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (children[i].get() == n) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1L;
+    };
+    const long tileAt = indexOf(tile);
+    const long trackAt = indexOf(map->getTrackByTag(12));
+    const long markAt = indexOf(tile->getMark());
+    ASSERT_GE(tileAt, 0);
+    ASSERT_GE(trackAt, 0);
+    ASSERT_GE(markAt, 0);
+    EXPECT_LT(tileAt, trackAt);
+    EXPECT_LT(trackAt, markAt);
+    // A new board keeps the order.
+    map->initTiles();
+    TzTmxTile* fresh = map->getTmxTileByTag(12);
+    EXPECT_LT(indexOf(map->getTrackByTag(12)), indexOf(fresh->getMark()));
 }
 
 TEST_F(BoardTest, DiamondShowsAndShrinksAway) {

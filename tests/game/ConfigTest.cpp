@@ -228,6 +228,13 @@ TEST_F(ConfigJsonReader, StrictGrammar) {
         {"[\"\\x\"]", false},
         {"", false},
         {"[1]]", false},
+        // One value only: a second one after the first is refused, whatever its kind.
+        {"[1] [2]", false},
+        {"{\"a\": 1} {\"b\": 2}", false},
+        {"1 2", false},
+        {"\"a\" \"b\"", false},
+        {"[1] x", false},
+        {"{\"a\": [1, \"x\", {\"b\": null}], \"c\": -0.5e3}", true},
     };
     // clang-format on
     for (const auto& [text, ok] : cases) {
@@ -491,8 +498,6 @@ TEST_F(ConfigCatalogue, GetInstanceBuildsOnceAndReturnsTheSameObject) {
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(MessageList::getInstance(), messages);
     EXPECT_EQ(ItemList::getInstance(), items);
-    EXPECT_EQ(JsonReader::getInstance(), JsonReader::getInstance());
-    EXPECT_EQ(ConfigDataCenter::getInstance(), ConfigDataCenter::getInstance());
 }
 
 // --- barrier for a score ------------------------------------------------------------------

@@ -678,9 +678,20 @@ TEST_P(LayoutScreens, HomeKeepsItsGroupsApartAndOnScreen) {
                     {kNav, "Panel_Shop"}});
     // The background and the scenery cover the whole window.
     EXPECT_EQ(visual(p.find(kHome, "Img_Bg")), Rect(0, 0, design.width, design.height));
-    const Rect ground = visual(p.find(kHome, "Img_Ground"));
-    EXPECT_LE(ground.minX(), 0);
-    EXPECT_GE(ground.maxX(), design.width);
+    // The ground with the mirrored copies beside it on a wide window.
+    Widget* groundImage = p.find(kHome, "Img_Ground");
+    ASSERT_NE(groundImage, nullptr);
+    Rect ground = visual(groundImage);
+    for (const auto& child : groundImage->getParent()->getChildren()) {
+        if (child->getName() == "Img_Ground_Side") {
+            const Rect side = testing_support::worldRect(*child);
+            const float x0 = std::min(ground.minX(), side.minX());
+            const float x1 = std::max(ground.maxX(), side.maxX());
+            ground = Rect(x0, ground.minY(), x1 - x0, ground.size.height);
+        }
+    }
+    EXPECT_LE(ground.minX(), 0.5f);
+    EXPECT_GE(ground.maxX(), design.width - 0.5f);
     EXPECT_TRUE(logLines.empty()) << logLines.front();
 }
 
@@ -707,9 +718,23 @@ TEST_P(LayoutScreens, PlayLeavesTheBoardClear) {
                     {kNav, "Panel_Diamond"},
                     {kPlay, "Img_EngryBar"},
                     {kPlay, "Btn_Engry"}});
-    // The frame is centred on the board and as wide as the window less 20.
+    // The frame is centred on the board, as wide as the window less 20 on phones (2:3 and
+    // taller), and on wider shapes no taller than the band between the HUD rows.
     const Rect frame = visual(p.find(kPlay, "Img_ContentBox"));
-    EXPECT_NEAR(frame.size.width, design.width - 20, 0.5);
+    if (design.width <= 640.5f) {
+        EXPECT_NEAR(frame.size.width, design.width - 20, 0.5);
+    } else {
+        EXPECT_LE(frame.size.width, design.width - 20 + 0.5f);
+        EXPECT_LE(frame.size.height, 780 + 0.5f);
+    }
+    for (auto [layout, name] : {std::pair{kPlay, "Panel_Score"},
+                                {kPlay, "Img_EngryBar"},
+                                {kPlay, "Btn_Engry"},
+                                {kNav, "Panel_Diamond"}}) {
+        const Rect r = visual(p.find(layout, name));
+        EXPECT_FALSE(r.minY() < frame.maxY() - 12 && r.maxY() > frame.minY() + 12)
+            << name << " " << str(r) << " sits on the frame's hedge " << str(frame);
+    }
     EXPECT_NEAR(frame.minX() + frame.size.width / 2, design.width / 2, 0.5);
     // The bar's marker runs over the fill: at 0 it sits on the fill's left end.
     Widget* flag = p.find(kPlay, "Panel_loadflag");
@@ -763,5 +788,6 @@ TEST_P(LayoutScreens, AlertCardHoldsItsTextAndButtons) {
 // A tall phone (design 640 x 1280), a 2:3 phone (640 x 960) and a 3:4 tablet (720 x 960).
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutScreens,
                          ::testing::Values(ScreenShape{480, 960}, ScreenShape{640, 960},
-                                           ScreenShape{768, 1024}),
+                                           ScreenShape{768, 1024}, ScreenShape{960, 960},
+                                           ScreenShape{1080, 1920}, ScreenShape{1200, 800}),
                          shapeName);

@@ -185,11 +185,6 @@ TEST_F(PermissionTest, UnlockOfNoSuchBirdOrNoKeyWritesNothing) {
     EXPECT_EQ(permission.getDecoItemPermission(6), 2);
 }
 
-TEST_F(PermissionTest, GameInstancesAreCreatedOnce) {
-    EXPECT_EQ(Permission::getInstance(), Permission::getInstance());
-    EXPECT_EQ(Player::getInstance(), Player::getInstance());
-}
-
 TEST_F(PlayerTest, ResetMakesTheChosenBirdUsable) {
     const std::vector<Bird> firstLocked = {{3, 2, "k3"}, {2, 1, "k2"}, {5, 0, "k5"}, {1, 0, "k1"}};
     const std::vector<Bird> noneFree = {{2, 1, "k2"}, {4, 3, "k4"}};

@@ -354,22 +354,6 @@ TEST_F(PlayFormTest, ComboSoundsClimbToTheirTopAndStayThere) {
     }
 }
 
-TEST_F(PlayFormTest, EnergyGrowsEveryTwoEliminationsUpToFive) {
-    open();
-    paint(kBlank);
-    putBird(0, 0);
-    int eliminations = 0;
-    for (int i = 0; i < 12; ++i) {
-        const int x = i % 2 == 0 ? 1 : 0;
-        play->setTileColor(tile(x, 1), ETileColorType_COLOR2);
-        play->setTileColor(tile(x, 2), ETileColorType_COLOR2);
-        move(x, 0, ETileColorType_COLOR2);
-        ++eliminations;
-        EXPECT_EQ(play->getEnergy(), std::min(eliminations / 2, 5)) << i;
-        EXPECT_EQ(play->getEliminateCount(), eliminations % 2) << i;
-    }
-}
-
 TEST_F(PlayFormTest, TheStartTileStaysBlankAndFootprintsKeepTheLastFive) {
     open();
     paint(kBlank);

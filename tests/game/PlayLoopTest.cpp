@@ -70,6 +70,7 @@ protected:
 
 // --- energy --------------------------------------------------------------------------------
 
+// The one test of energy earned through the play screen: the count, the pairs and the bar.
 TEST_F(PlayLoopTest, EnergyIsEarnedEveryTwoEliminationsUpToFiveAndTheBarShowsIt) {
     open();
     paint(kBlank);
@@ -432,10 +433,9 @@ TEST_F(PlayLoopTest, ARecordThatGoesOnAboveItsWindowPlacesAtTwentyPointsForAnySc
             EXPECT_TRUE(barrierShown(added));
             EXPECT_EQ(barrierText(added), std::to_string(added->getBarrierCount()));
         } else {
-            // Picked the bird's tile (nothing changes) or a barrier already there (redrawn).
+            // Picked the bird's tile or a barrier already there: no new barrier. (Which of the
+            // two, and what each does to the points since, the rules' own tests tell.)
             EXPECT_EQ(play->getBarrierTiles().size(), placed);
-            EXPECT_TRUE(play->getScoreSinceBarrier() == since + p ||
-                        play->getScoreSinceBarrier() == 0);
         }
         if (score == 20 || score == 190) {
             EXPECT_TRUE(due);

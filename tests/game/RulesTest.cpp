@@ -92,6 +92,19 @@ TEST(Rules, TheGroupIsTheConnectedCellsOfOneColourInFloodFillOrder) {
     EXPECT_EQ(rules::groupAt(s, cell(s, 4, 2)), (std::vector<int>{cell(s, 4, 2)}));
     EXPECT_EQ(rules::groupAt(s, cell(s, 0, 0)), (std::vector<int>{cell(s, 0, 0)}));
     EXPECT_TRUE(rules::groupAt(s, cell(s, 1, 1)).empty()) << "a blank has no group";
+
+    // To every edge: down into the bottom row, up into the top one, out to both sides.
+    const GameState column = board({
+        "2..",
+        "2.3",
+        "233",
+    });
+    EXPECT_EQ(rules::groupAt(column, cell(column, 0, 2)),
+              (std::vector<int>{cell(column, 0, 2), cell(column, 0, 1), cell(column, 0, 0)}));
+    EXPECT_EQ(rules::groupAt(column, cell(column, 0, 0)),
+              (std::vector<int>{cell(column, 0, 0), cell(column, 0, 1), cell(column, 0, 2)}));
+    EXPECT_EQ(rules::groupAt(column, cell(column, 1, 0)),
+              (std::vector<int>{cell(column, 1, 0), cell(column, 2, 0), cell(column, 2, 1)}));
 }
 
 TEST(Rules, NeighboursAreAboveBelowLeftRightOnTheBoard) {
@@ -271,33 +284,46 @@ TEST(Rules, BarriersWearByEliminatedNeighboursAndBreakAtZero) {
 }
 
 TEST(Rules, ABarrierComesWhenItsRuleAndDiceAllow) {
-    const auto every20 = [](int) { return std::optional<rules::BarrierRule>({20, 50}); };
     struct Case {
         const char* name;
+        int percent;  // the rule's chance; a placement every 20 points
         int sinceBefore;
         std::vector<int> dice;
         int placedCell;  // -1: none
+        int hits;
         int sinceAfter;
     };
     const Case cases[] = {
-        {"too few points since the last", 10, {}, -1, 15},
-        {"the chance says no", 20, {51}, -1, 25},
-        {"the chance says yes", 20, {50, 11, 3}, 10, 0},
-        {"the cell is the bird's", 20, {1, 1}, -1, 25},
+        {"too few points since the last", 50, 10, {}, -1, 0, 15},
+        {"the chance says no", 50, 20, {51}, -1, 0, 25},
+        {"the chance says yes", 50, 20, {50, 11, 3}, 10, 3, 0},
+        {"a sure rule at the highest draw", 100, 20, {100, 11, 2}, 10, 2, 0},
+        {"the most hits a barrier takes", 50, 20, {1, 11, 5}, 10, 5, 0},
+        {"the cell is the bird's", 50, 20, {1, 1}, -1, 0, 25},
+        {"a barrier already there is redrawn", 50, 20, {1, 31}, 30, 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GameState s = GameState::empty(7, 9);
         s.bird = 0;
+        rules::putBarrier(s, 30, 4);
         s.scoreSinceBarrier = c.sinceBefore;
         ScriptedDraws draws(c.dice);
-        const rules::BarrierPlacement p = rules::addScore(s, 5, {draws, every20});
+        const auto rule = [&c](int) { return std::optional<rules::BarrierRule>({20, c.percent}); };
+        const rules::BarrierPlacement p = rules::addScore(s, 5, {draws, rule});
         EXPECT_EQ(p.cell, c.placedCell);
         EXPECT_EQ(s.scoreSinceBarrier, c.sinceAfter);
         if (c.placedCell >= 0) {
-            EXPECT_TRUE(p.isNew);
-            EXPECT_EQ(s.barriers[static_cast<size_t>(c.placedCell)], 3);
+            const bool isNew = c.placedCell != 30;
+            EXPECT_EQ(p.isNew, isNew);
+            EXPECT_EQ(p.count, c.hits);
+            EXPECT_EQ(s.barriers[static_cast<size_t>(c.placedCell)], c.hits);
+            // The chance from 1 to 100, the cell from every cell, a new one's hits from 2 to 5.
+            auto asked = std::vector<std::pair<int, int>>{{1, 100}, {1, 63}, {2, 4}};
+            asked.resize(isNew ? 3 : 2);
+            EXPECT_EQ(draws.asked, asked);
         }
+        EXPECT_EQ(s.barrierOrder.size(), c.placedCell >= 0 && c.placedCell != 30 ? 2u : 1u);
         EXPECT_EQ(s.score, 5);
     }
 }

@@ -477,9 +477,10 @@ TEST_F(SoundManageTest, SwitchSurvivesARelaunch) {
 }
 
 TEST_F(SoundManageTest, GameManagerIsCreatedOnceWithItsTable) {
-    SoundManage* sounds = SoundManage::getInstance();
-    EXPECT_EQ(SoundManage::getInstance(), sounds);
-    EXPECT_EQ(SoundList::getInstance(), SoundList::getInstance());
+    // The game's table is there: the home music and the click have their records.
+    ASSERT_NE(SoundManage::getInstance(), nullptr);
+    EXPECT_NE(SoundList::getInstance()->getSoundByID(RES_SOUND_ID_HOME_MUSIC), nullptr);
+    EXPECT_FALSE(SoundList::getInstance()->getAllSounds().empty());
 }
 
 TEST_F(SoundManageTest, VolumesAndSceneGroupsGoToTheEngine) {

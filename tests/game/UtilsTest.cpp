@@ -173,7 +173,6 @@ TEST(Singletons, CreatedOnFirstUseAndShared) {
     EXPECT_EQ(Counted::made, 1);
     EXPECT_EQ(Counted::getInstance(), a);
     EXPECT_EQ(Counted::made, 1);
-    EXPECT_EQ(GTools::getInstance(), GTools::getInstance());
 }
 
 #include "engine/ui/Panel.h"

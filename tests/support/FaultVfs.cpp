@@ -71,6 +71,10 @@ int xDeviceCharacteristics(sqlite3_file* f) {
     return real(f)->pMethods->xDeviceCharacteristics(real(f));
 }
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    // A full disk cannot give the WAL index its room either (the real layer writes to grow it).
+    if (extend != 0 && writeError() != 0) {
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {

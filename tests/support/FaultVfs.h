@@ -15,7 +15,8 @@ public:
     FaultVfs& operator=(const FaultVfs&) = delete;
 
     // Every write and truncate fails with this SQLite code (SQLITE_FULL for a full disk,
-    // SQLITE_IOERR_WRITE for a file system gone read-only); 0 lets them through.
+    // SQLITE_IOERR_WRITE for a file system gone read-only), and so does growing the WAL index
+    // (SQLITE_IOERR_SHMSIZE, as on a real full disk); 0 lets them through.
     int writeError = 0;
     // Main database files open read-only, as the OS does for a write-protected file.
     bool readOnlyFiles = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "app/ScreenMetrics.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Window.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "util/GTools.h"
+#include "util/Scenery.h"
 
 using perch::Widget;
 
@@ -105,10 +107,15 @@ Form buildNavMenu(perch::Node& parent, int z, MenuMode mode, ScreenPreview& out)
          {"Panel_Diamond", "Panel_Set", "Panel_Pause", "Panel_Back", "Panel_Help", "Panel_MoreGame",
           "Panel_Sign", "Panel_Gift", "Panel_Shop"}) {
         tools().refreshPositionByScreen(content, name, false);
+        // The top row steps down by the safe margin, as the menu does it.
+        if (Widget* w = widget(content, name);
+            w != nullptr && w->getPositionY() > win().height / 2) {
+            w->setPositionY(w->getPositionY() - hudInset());
+        }
     }
     for (const char* name : {"Panel_Sign", "Panel_Gift", "Panel_Shop"}) {
         if (Widget* w = widget(content, name)) {
-            w->setPositionY(100);
+            w->setPositionY(100 + hudInset());
         }
     }
     tools().setWidgetEnabled(content, "Panel_MoreGame", false);
@@ -154,6 +161,10 @@ Form buildHome(perch::Scene& scene, ScreenPreview& out) {
     f.layer->addChild(perch::ColorLayer::create({89, 212, 255, 255}), -1);
     Widget* root = f.root;
     scaleToWindow(widget(root, "Img_Bg"));
+    if (Widget* ground = widget(root, "Img_Ground")) {
+        ground->setPosition(win().width * 0.5f, 0);
+        extendSideways(ground, win().width);
+    }
     if (Widget* content = widget(root, "Panel_Content")) {
         content->setContentSize(win());
         tools().refreshPositionByScreen(root, "Panel_Content", false);
@@ -252,14 +263,15 @@ Form buildPlay(perch::Scene& scene, MenuMode menu, ScreenPreview& out) {
     Form f = addForm(scene, 1, out, kPlay, 1);
     f.layer->addChild(perch::ColorLayer::create({180, 170, 160, 255}), -1);
     Widget* root = f.root;
-    scaleToWindow(widget(root, "Img_Bg"));
+    coverWindow(widget(root, "Img_Bg"), win());
     Widget* info = widget(root, "Panel_Info");
     if (info != nullptr) {
-        info->setPosition(win().width * 0.5f, 0);
+        info->setPosition(win().width * 0.5f, hudInset());
     }
     if (Widget* score = widget(root, "Panel_Score")) {
         score->setPositionPercent({1, 1});
         tools().refreshPositionByScreen(root, "Panel_Score", false);
+        score->setPositionY(score->getPositionY() - hudInset());
     }
     placeInside(info, widget(root, "Img_EngryBar"));
     placeInside(info, widget(root, "Btn_Engry"));
@@ -275,7 +287,8 @@ Form buildPlay(perch::Scene& scene, MenuMode menu, ScreenPreview& out) {
         tile->setContentSize({7 * 80, 9 * 80});
         tile->setPosition(win().width * 0.5f, win().height * 0.5f);
         if (Widget* box = widget(tile, "Img_ContentBox")) {
-            const float s = (win().width - 20) / box->getContentSize().width;
+            const perch::Size& fs = box->getContentSize();
+            const float s = boardFrameScale(win().width, win().height, fs.width, fs.height);
             box->setScale(s);
             placeInside(tile, box);
         }
@@ -382,6 +395,9 @@ perch::Size useScreenSize(int pixelWidth, int pixelHeight) {
     const perch::Size design =
         designSizeFor(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
     stage.setDesignResolution(design);
+    // The HUD's safe margin reads the design height the launch would fix.
+    GAME_DEFAULT_W = design.width;
+    GAME_DEFAULT_H = design.height;
     return design;
 }
 

@@ -11,7 +11,9 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FONT = os.path.join(ROOT, "res", "fonts", "font_1.ttf")
-CONVERT = "/usr/bin/convert"  # ImageMagick's own (a stand-in may come first on PATH)
+# ImageMagick's own (a stand-in may come first on PATH); Debian also names it convert-im6.
+CONVERT = next((p for p in ("/usr/bin/convert", "/usr/bin/convert-im6") if os.path.exists(p)),
+               "/usr/bin/convert")
 CHARS = "+,-./0123456789:"
 
 # name: cell width, cell height, point size, fill, outline, outline width, y nudge
@@ -19,7 +21,8 @@ ATLASES = {
     "digits_score": (40, 60, 50, "#FFFFFF", "#2D3A4A", 9, 0),
     "digits_big": (58, 88, 76, "#FFD23F", "#2D3A4A", 12, 0),
     "digits_small": (25, 38, 31, "#FFFFFF", "#2D3A4A", 7, 0),
-    "digits_plus": (28, 42, 34, "#B6FF5C", "#1F6B2A", 7, 0),
+    # "+N" of a collected diamond: it rises over the green hedge, so a dark outline, not green
+    "digits_plus": (28, 42, 34, "#B6FF5C", "#2D3A4A", 9, 0),
     "digits_barrier": (20, 30, 27, "#3B2A52", None, 0, 0),
 }
 

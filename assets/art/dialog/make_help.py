@@ -75,7 +75,10 @@ def piece(rel, x, y, w, h, extra=""):
 def tile(kind, x, y, s=56):
     names = {0: "common/tile_blank.svg", 1: "common/tile_colour1.svg",
              2: "common/tile_colour2.svg", 3: "common/tile_colour3.svg"}
-    return piece(names[kind], x, y, s, s)
+    out = piece(names[kind], x, y, s, s)
+    if kind:
+        out += piece(f"common/tile_glyph{kind}.svg", x, y, s, s)
+    return out
 
 
 def sparkle(cx, cy, r, fill="#FFCF33"):

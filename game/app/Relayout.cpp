@@ -1,0 +1,76 @@
+#include "app/Relayout.h"
+
+#include "app/AppDelegate.h"
+#include "app/HomeForm.h"
+#include "app/ScreenMetrics.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/platform/Log.h"
+#include "forms/UIManager.h"
+
+namespace {
+
+perch::Size pending;
+
+constexpr WINDOW_ID kDialogs[] = {
+    WINDOW_ID_ALERT,       WINDOW_ID_UNLOCK_ITEM, WINDOW_ID_BUY_SUCCESS,
+    WINDOW_ID_SHOP,        WINDOW_ID_SETTING,     WINDOW_ID_GIFT_REWARD,
+    WINDOW_ID_SIGN_REWARD, WINDOW_ID_GAME_OVER,   WINDOW_ID_HELP,
+};
+
+}  // namespace
+
+namespace Relayout {
+
+void windowResized(int pixelWidth, int pixelHeight) {
+    if (pixelWidth <= 0 || pixelHeight <= 0) {
+        return;  // minimised: nothing to lay out for
+    }
+    perch::Stage& stage = perch::Stage::current();
+    const perch::Size frame(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
+    stage.setFrameSize(frame);
+    const perch::Size design = designSizeFor(frame.width, frame.height);
+    pending = design == stage.getWinSize() ? perch::Size() : design;
+    onFrame();
+}
+
+perch::Size pendingDesignSize() {
+    return pending;
+}
+
+bool canRelayoutNow() {
+    perch::Scene* scene = perch::Stage::current().getRunningScene();
+    if (scene == nullptr || scene->getName() != "home") {
+        return false;
+    }
+    for (WINDOW_ID id : kDialogs) {
+        if (UIManager::getInstance()->findForm(id) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void onFrame() {
+    if (pending.width <= 0 || !canRelayoutNow()) {
+        return;
+    }
+    perch::Stage& stage = perch::Stage::current();
+    const perch::Size design = pending;
+    const perch::Size frame = stage.getFrameSize();
+    GAME_DEFAULT_W = design.width;
+    GAME_DEFAULT_H = design.height;
+    GAME_SCALE_X = design.width / 640.0f;
+    GAME_SCALE_Y = design.height / 960.0f;
+    GAME_DESTINY_X = frame.width / design.width;
+    GAME_DESTINY_Y = frame.height / design.height;
+    stage.setDesignResolution(design);
+    pending = perch::Size();
+    if (auto home = HomeForm::scene()) {
+        stage.replaceScene(home);
+    } else {
+        perch::log("resize: the home screen could not be built again");
+    }
+}
+
+}  // namespace Relayout
