@@ -16,6 +16,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgc
 # No QEMU_LD_PREFIX: with the arm64 libc installed qemu finds the target's loader by itself,
 # and pairing the cross loader with that libc hangs the first thread start. LeakSanitizer
 # cannot run under qemu.
+# env replaces itself with qemu, which hands signals on to the program: a test that stops the
+# game with a signal reaches it (cmake -E env would keep them).
 find_program(BRAMBLE_QEMU qemu-aarch64-static qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${BRAMBLE_QEMU})
+find_program(BRAMBLE_ENV env REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BRAMBLE_ENV} ASAN_OPTIONS=detect_leaks=0 ${BRAMBLE_QEMU})
