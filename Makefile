@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench shots format clean web test-web test-arm64 check-libcxx check-android
+.PHONY: all deps build run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android
 
 all: build
 
@@ -17,6 +17,10 @@ test: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug
 	@ctest --preset debug
+
+# The libFuzzer targets under clang, each run FUZZ_SECONDS (default 60); see tools/fuzz.sh.
+fuzz:
+	@tools/fuzz.sh
 
 # The browser build (build/web/) and its test in headless Chromium; neither is part of `make test`.
 web:

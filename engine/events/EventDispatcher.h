@@ -53,8 +53,22 @@ private:
     bool enabled_ = true;
 };
 
-// Key codes the game uses.
-enum KeyCode { KEY_BACK = 6, KEY_MENU = 15 };
+// Key codes the game uses. The desktop maps its keys and a game controller's buttons onto these;
+// the phone has only the back key.
+enum KeyCode {
+    KEY_BACK = 6,
+    KEY_MENU = 15,
+    KEY_LEFT = 20,
+    KEY_RIGHT,
+    KEY_UP,
+    KEY_DOWN,
+    KEY_W,
+    KEY_A,
+    KEY_S,
+    KEY_D,
+    KEY_SPACE,
+    KEY_ENTER,
+};
 
 class KeyListener {
 public:

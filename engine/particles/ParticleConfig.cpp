@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/NumberParser.h"
@@ -293,28 +294,45 @@ std::unordered_map<std::string, ParticleConfig>& loadedConfigs() {
     static std::unordered_map<std::string, ParticleConfig> cache;
     return cache;
 }
+
+// Files that could not be used, so an effect made on every elimination logs its missing or
+// broken file once rather than once per elimination.
+std::unordered_set<std::string>& failedPaths() {
+    static std::unordered_set<std::string> failed;
+    return failed;
+}
 }  // namespace
 
 void ParticleConfig::clearCache() {
     loadedConfigs().clear();
+    failedPaths().clear();
 }
 
 std::optional<ParticleConfig> ParticleConfig::load(const std::string& path) {
     const std::string full = FileUtils::instance().fullPathFor(path);
     if (full.empty()) {
-        log("particle file not found: %s", path.c_str());
+        if (failedPaths().insert(path).second) {
+            log("particle file not found: %s", path.c_str());
+        }
         return std::nullopt;
     }
     if (auto it = loadedConfigs().find(full); it != loadedConfigs().end()) {
         return it->second;
     }
+    if (failedPaths().count(full) > 0) {
+        return std::nullopt;
+    }
     bool ok = false;
     const std::string xml = FileUtils::readFile(full, &ok);
     if (!ok) {
+        failedPaths().insert(full);
         log("particle file unreadable: %s", full.c_str());
         return std::nullopt;
     }
     std::optional<ParticleConfig> config = parse(xml, full);
+    if (!config) {
+        failedPaths().insert(full);
+    }
     if (config) {
         std::string folder = std::filesystem::path(full).parent_path().string();
         if (!folder.empty() && folder.back() != '/') {

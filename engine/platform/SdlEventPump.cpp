@@ -43,9 +43,27 @@ bool SdlEventPump::pump() {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) &&
-                    e.key.repeat == 0) {
-                    events.queueKey(e.type == SDL_KEYDOWN, KEY_BACK);
+                if (e.key.repeat == 0) {
+                    keyEvent(e.key);
+                }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                }
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                padRemoved(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const int key = gameKeyForButton(e.cbutton.button)) {
+                    events.queueKey(e.type == SDL_CONTROLLERBUTTONDOWN, key);
+                }
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                for (const KeyChange& c : stick_.move(e.caxis.axis, e.caxis.value)) {
+                    events.queueKey(c.pressed, c.key);
                 }
                 break;
             case SDL_WINDOWEVENT:
@@ -63,6 +81,42 @@ bool SdlEventPump::pump() {
         }
     }
     return true;
+}
+
+SdlEventPump::~SdlEventPump() {
+    for (auto& [id, pad] : pads_) {
+        SDL_GameControllerClose(pad);
+    }
+}
+
+void SdlEventPump::keyEvent(const SDL_KeyboardEvent& k) {
+    const bool down = k.type == SDL_KEYDOWN;
+    const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+    if (k.keysym.sym == SDLK_F11 || (enter && ((k.keysym.mod & KMOD_ALT) != 0 || altEnter_))) {
+        // Alt+Enter is the window's, not the game's Enter, down and up alike.
+        altEnter_ = enter && down;
+        Window* view = Application::instance().getView();
+        if (down && view != nullptr) {
+            view->toggleFullscreen();
+        }
+        return;
+    }
+    if (const int key = gameKeyFor(k.keysym)) {
+        Stage::current().events().queueKey(down, key);
+    }
+}
+
+void SdlEventPump::padRemoved(SDL_JoystickID id) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) {
+        return;
+    }
+    SDL_GameControllerClose(it->second);
+    pads_.erase(it);
+    // A stick held over when the cable came out lets go.
+    for (const KeyChange& c : stick_.releaseAll()) {
+        Stage::current().events().queueKey(c.pressed, c.key);
+    }
 }
 
 void SdlEventPump::windowEvent(unsigned char kind) {

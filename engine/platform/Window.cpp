@@ -92,6 +92,68 @@ std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pix
     return w;
 }
 
+std::unique_ptr<Window> Window::createWindowed(const std::string& title,
+                                               const Placement& placement) {
+    std::unique_ptr<Window> w = createWindowed(title, placement.width, placement.height);
+    if (!w) {
+        return nullptr;
+    }
+    // Only where some display still shows the window's top left part.
+    const SDL_Rect top{placement.x, placement.y, std::max(1, std::min(placement.width, 120)), 40};
+    bool seen = false;
+    for (int i = 0; i < SDL_GetNumVideoDisplays() && !seen; ++i) {
+        SDL_Rect bounds;
+        SDL_Rect overlap;
+        seen = SDL_GetDisplayUsableBounds(i, &bounds) == 0 &&
+               SDL_IntersectRect(&top, &bounds, &overlap) == SDL_TRUE && overlap.w >= 40;
+    }
+    if (seen) {
+        SDL_SetWindowPosition(w->window_, placement.x, placement.y);
+    }
+    w->windowed_ = w->placement();
+    if (placement.fullscreen) {
+        w->setFullscreen(true);
+    }
+    return w;
+}
+
+void Window::setFullscreen(bool on) {
+    if (window_ == nullptr || on == isFullscreen()) {
+        return;
+    }
+    if (on) {
+        windowed_ = placement();
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log("cannot switch fullscreen %s: %s", on ? "on" : "off", SDL_GetError());
+        return;
+    }
+    if (!on && windowed_.width > 0 && windowed_.height > 0) {
+        SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+}
+
+bool Window::isFullscreen() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+Window::Placement Window::placement() const {
+    if (window_ == nullptr) {
+        const PixelSize s = frameSize();
+        return {0, 0, s.width, s.height, false};
+    }
+    if (isFullscreen()) {
+        Placement p = windowed_;
+        p.fullscreen = true;
+        return p;
+    }
+    Placement p;
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.width, &p.height);
+    return p;
+}
+
 std::unique_ptr<Window> Window::createHeadless(int pixelWidth, int pixelHeight) {
     std::unique_ptr<Window> w(new Window());
     w->initVideo(true);

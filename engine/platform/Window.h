@@ -22,10 +22,23 @@ public:
         bool operator==(const PixelSize&) const = default;
     };
 
+    // Where a desktop window sits and how big it is when not fullscreen, and whether it is
+    // fullscreen; what a window remembers between runs.
+    struct Placement {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool fullscreen = false;
+    };
+
     // Null (and one log line) when no window or renderer can be made. Tries an accelerated
     // renderer first, then the software one.
     static std::unique_ptr<Window> createWindowed(const std::string& title, int pixelWidth,
                                                   int pixelHeight);
+    // The same at a remembered place: one that no display shows any more is centred instead.
+    static std::unique_ptr<Window> createWindowed(const std::string& title,
+                                                  const Placement& placement);
     // Software rendering into an RGBA surface; needs no display.
     static std::unique_ptr<Window> createHeadless(int pixelWidth, int pixelHeight);
     ~Window();
@@ -45,6 +58,13 @@ public:
     PixelSize frameSize() const;
     SdlRenderer& renderer() { return *renderer_; }
     SDL_Window* sdlWindow() const { return window_; }
+
+    // Desktop fullscreen on or off; nothing for a headless view.
+    void setFullscreen(bool on);
+    void toggleFullscreen() { setFullscreen(!isFullscreen()); }
+    bool isFullscreen() const;
+    // The window's place now (its windowed size and place while it is fullscreen).
+    Placement placement() const;
 
     // Shows the frame drawn since the last present.
     void present();
@@ -68,6 +88,7 @@ private:
     uint32_t videoInit_ = 0;  // the SDL subsystems this window started
     uint64_t presentedFrame_ = 0;
     bool presentedAny_ = false;
+    Placement windowed_;  // the last windowed place, kept while fullscreen
 };
 
 }  // namespace perch

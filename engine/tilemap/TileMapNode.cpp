@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "engine/platform/FileUtils.h"
@@ -150,6 +151,30 @@ bool TileMapNode::build(std::string& error) {
         return tex;
     };
 
+    // A collection's tiles each have their own image, drawn whole at its own size (Tiled's
+    // bottom-left alignment: a tall tile reaches up over the cells above).
+    std::map<std::string, std::shared_ptr<Texture>> imageTextures;
+    const auto imageTextureFor = [&](const TmxTileset& ts,
+                                     uint32_t gid) -> std::shared_ptr<Texture> {
+        const TmxTileImage* image = ts.imageFor(gid);
+        if (image == nullptr) {
+            error = "tileset '" + ts.name + "' has no image for gid " + std::to_string(gid);
+            return nullptr;
+        }
+        if (auto it = imageTextures.find(image->imagePath); it != imageTextures.end()) {
+            return it->second;
+        }
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(image->imagePath, ec).string();
+        auto tex = TextureCache::instance().get(ec ? image->imagePath : path);
+        if (!tex) {
+            error = "tileset '" + ts.name + "': cannot load image " + image->imagePath;
+            return nullptr;
+        }
+        imageTextures[image->imagePath] = tex;
+        return tex;
+    };
+
     const Size tile(static_cast<float>(map_.tileWidth), static_cast<float>(map_.tileHeight));
     const Size content(static_cast<float>(map_.width) * tile.width,
                        static_cast<float>(map_.height) * tile.height);
@@ -186,11 +211,14 @@ bool TileMapNode::build(std::string& error) {
                             " is beyond every tileset";
                     return false;
                 }
-                auto tex = textureFor(*ts);
+                auto tex = ts->isCollection() ? imageTextureFor(*ts, c.gid) : textureFor(*ts);
                 if (!tex) {
                     return false;
                 }
-                auto sprite = Sprite::createWithTexture(tex, ts->tileRect(c.gid));
+                auto sprite = Sprite::createWithTexture(tex, ts->isCollection()
+                                                                 ? Rect(0, 0, tex->width(),
+                                                                        tex->height())
+                                                                 : ts->tileRect(c.gid));
                 if (!sprite) {
                     error = "cannot create a tile sprite";
                     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,33 @@ fs::path resolve(const std::string& baseDir, const std::string& source) {
         p = fs::path(baseDir) / p;
     }
     return p.lexically_normal();
+}
+
+// The pixel size a PNG file gives in its header, for images whose size the file leaves out
+// (as older Tiled versions write them). False when the file is not a PNG.
+bool pngSize(const fs::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) {
+        return false;
+    }
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    const auto be32 = [&](int at) {
+        return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) |
+               (uint32_t{head[at + 2]} << 8) | uint32_t{head[at + 3]};
+    };
+    const uint32_t w = be32(16);
+    const uint32_t h = be32(20);
+    if (w == 0 || h == 0 || w > static_cast<uint32_t>(kTmxMaxPixels) ||
+        h > static_cast<uint32_t>(kTmxMaxPixels)) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 // Base64 as Tiled writes it: whitespace anywhere, padding optional.
@@ -226,8 +254,7 @@ public:
         const pugi::xml_node image = node.child("image");
         ts.imageSource = image.attribute("source").value();
         if (!image || ts.imageSource.empty()) {
-            // A collection of separate images per tile is not something we draw.
-            return fail(at + " has no image");
+            return readCollection(node, ts, baseDir, at);
         }
         if (!intAttr(image, "width", ts.imageWidth, 0, 0, kTmxMaxPixels, false, at + " image") ||
             !intAttr(image, "height", ts.imageHeight, 0, 0, kTmxMaxPixels, false, at + " image")) {
@@ -238,6 +265,12 @@ public:
         std::error_code ec;
         if (!fs::is_regular_file(imagePath, ec)) {
             return fail(at + ": image not found: " + ts.imagePath);
+        }
+        // Older Tiled versions write no size; Tiled then takes the image's own.
+        if ((ts.imageWidth <= 0 || ts.imageHeight <= 0) &&
+            !pngSize(imagePath, ts.imageWidth, ts.imageHeight)) {
+            return fail(at + ": the image gives no size and is not a readable PNG: " +
+                        ts.imagePath);
         }
 
         // Older files leave out the counts; the image size gives them.
@@ -282,6 +315,59 @@ public:
         return true;
     }
 
+    // A tileset of separate images, one per <tile>, as Tiled writes an image collection.
+    bool readCollection(const pugi::xml_node& node, TmxTileset& ts, const std::string& baseDir,
+                        const std::string& at) {
+        for (const pugi::xml_node tile : node.children("tile")) {
+            const pugi::xml_node image = tile.child("image");
+            if (!image) {
+                continue;  // a tile with only properties or an animation
+            }
+            TmxTileImage ti;
+            int64_t id = 0;
+            if (!intAttr(tile, "id", id, 0, 0, kMaxGid - 1, true, at + " tile")) {
+                return false;
+            }
+            ti.id = static_cast<uint32_t>(id);
+            const std::string where = at + " tile " + std::to_string(ti.id);
+            ti.imageSource = image.attribute("source").value();
+            if (ti.imageSource.empty()) {
+                return fail(where + ": image has no source");
+            }
+            if (!intAttr(image, "width", ti.width, 0, 0, kTmxMaxPixels, false, where) ||
+                !intAttr(image, "height", ti.height, 0, 0, kTmxMaxPixels, false, where)) {
+                return false;
+            }
+            const fs::path path = resolve(baseDir, ti.imageSource);
+            ti.imagePath = path.string();
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec)) {
+                return fail(where + ": image not found: " + ti.imagePath);
+            }
+            if ((ti.width <= 0 || ti.height <= 0) && !pngSize(path, ti.width, ti.height)) {
+                return fail(where + ": the image gives no size and is not a readable PNG: " +
+                            ti.imagePath);
+            }
+            if (ts.images.size() >= static_cast<size_t>(kTmxMaxPixels) * 64) {
+                return fail(at + ": more tiles than we read");
+            }
+            ts.images.push_back(std::move(ti));
+        }
+        if (ts.images.empty()) {
+            return fail(at + " has no image");
+        }
+        std::sort(ts.images.begin(), ts.images.end(),
+                  [](const TmxTileImage& a, const TmxTileImage& b) { return a.id < b.id; });
+        for (size_t i = 1; i < ts.images.size(); ++i) {
+            if (ts.images[i].id == ts.images[i - 1].id) {
+                return fail(at + ": tile " + std::to_string(ts.images[i].id) + " given twice");
+            }
+        }
+        ts.tileCount = static_cast<int>(ts.images.size());
+        ts.columns = 0;
+        return true;
+    }
+
     bool readTileset(const pugi::xml_node& node, const std::string& baseDir, TmxTileset& ts) {
         int64_t firstGid = 0;
         if (!intAttr(node, "firstgid", firstGid, 0, 1, kMaxGid, true, "tileset")) {
@@ -315,7 +401,7 @@ public:
                 return false;
             }
         }
-        if (static_cast<uint64_t>(ts.firstGid) + static_cast<uint64_t>(ts.tileCount) - 1 >
+        if (static_cast<uint64_t>(ts.firstGid) + static_cast<uint64_t>(ts.gidSpan()) - 1 >
             kMaxGid) {
             return fail("tileset " + inQuotes(ts.name) + ": gids run past the largest tile id");
         }
@@ -505,7 +591,8 @@ public:
                 }
                 if (!map.tilesets.empty()) {
                     const TmxTileset& prev = map.tilesets.back();
-                    if (ts.firstGid < prev.firstGid + static_cast<uint32_t>(prev.tileCount) ||
+                    if (static_cast<uint64_t>(ts.firstGid) <
+                            static_cast<uint64_t>(prev.firstGid) + prev.gidSpan() ||
                         ts.firstGid <= prev.firstGid) {
                         return fail("tileset " + inQuotes(ts.name) + " (firstgid " +
                                     std::to_string(ts.firstGid) + ") overlaps " +
@@ -567,7 +654,34 @@ std::string TmxProperties::get(const std::string& name, const std::string& fallb
     return p != nullptr ? p->value : fallback;
 }
 
+bool TmxTileset::contains(uint32_t gid) const {
+    if (isCollection()) {
+        return imageFor(gid) != nullptr;
+    }
+    return gid >= firstGid && gid - firstGid < static_cast<uint32_t>(tileCount);
+}
+
+uint32_t TmxTileset::gidSpan() const {
+    if (isCollection()) {
+        return images.back().id + 1;
+    }
+    return tileCount > 0 ? static_cast<uint32_t>(tileCount) : 0;
+}
+
+const TmxTileImage* TmxTileset::imageFor(uint32_t gid) const {
+    if (gid < firstGid) {
+        return nullptr;
+    }
+    const uint32_t id = gid - firstGid;
+    auto it = std::lower_bound(images.begin(), images.end(), id,
+                               [](const TmxTileImage& t, uint32_t v) { return t.id < v; });
+    return it != images.end() && it->id == id ? &*it : nullptr;
+}
+
 Rect TmxTileset::tileRect(uint32_t gid) const {
+    if (const TmxTileImage* image = imageFor(gid)) {
+        return {0, 0, static_cast<float>(image->width), static_cast<float>(image->height)};
+    }
     if (!contains(gid) || columns <= 0) {
         return {};
     }

@@ -52,6 +52,15 @@ struct TmxCell {
     uint32_t rawGid() const { return gid | flips; }
 };
 
+// One tile of an image-collection tileset: an image of its own, of any size.
+struct TmxTileImage {
+    uint32_t id = 0;  // the tile's local id: gid - firstGid
+    std::string imageSource;  // as written
+    std::string imagePath;    // resolved against the folder of the file that names it
+    int width = 0;            // pixels, as written or read from the image
+    int height = 0;
+};
+
 struct TmxTileset {
     uint32_t firstGid = 1;
     std::string name;
@@ -69,11 +78,19 @@ struct TmxTileset {
     int imageWidth = 0;
     int imageHeight = 0;
     TmxProperties properties;
+    // An image-collection tileset (each tile its own image) lists them here, by id; a tileset
+    // cut from one image leaves this empty.
+    std::vector<TmxTileImage> images;
 
-    bool contains(uint32_t gid) const {
-        return gid >= firstGid && gid - firstGid < static_cast<uint32_t>(tileCount);
-    }
-    // The tile's rectangle in the image, in pixels from the image's top-left corner.
+    bool isCollection() const { return !images.empty(); }
+    bool contains(uint32_t gid) const;
+    // How many gids from firstGid on the tileset claims: its tile count, or for a collection
+    // (whose ids may have gaps) the highest id and one.
+    uint32_t gidSpan() const;
+    // The tile's own image in a collection, or null.
+    const TmxTileImage* imageFor(uint32_t gid) const;
+    // The tile's rectangle in the image, in pixels from the image's top-left corner (for a
+    // collection, the whole of the tile's own image).
     Rect tileRect(uint32_t gid) const;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
+#include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
 
@@ -83,6 +84,8 @@ void AppDelegate::initGameConfig() {
         // The gift counts from the install; kept in full so it still holds after 2038.
         save->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, GTools::getInstance()->currentMachineTime());
         save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
+        // A new player: the first game marks every move the bird may make.
+        PlayEffects::setTeachingGame(true);
     }
     perch::SettingsStore::instance().flush();
 }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
 #include "automation/Console.h"
+#include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
 #include "automation/RewardAutomation.h"
@@ -42,10 +44,55 @@
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "play/PlayEffects.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// The window's place between runs, beside the game's own saved values.
+constexpr const char* kWindowX = "Window_X";
+constexpr const char* kWindowY = "Window_Y";
+constexpr const char* kWindowW = "Window_Width";
+constexpr const char* kWindowH = "Window_Height";
+constexpr const char* kWindowFull = "Window_Fullscreen";
+
+// The window's place as it was when the game was last closed, if it was ever saved.
+std::optional<perch::Window::Placement> rememberedWindow() {
+    auto& store = perch::SettingsStore::instance();
+    if (!store.hasKey(kWindowW) || !store.hasKey(kWindowH)) {
+        return std::nullopt;
+    }
+    perch::Window::Placement p;
+    p.x = store.getInt(kWindowX, 0);
+    p.y = store.getInt(kWindowY, 0);
+    p.width = store.getInt(kWindowW, 0);
+    p.height = store.getInt(kWindowH, 0);
+    p.fullscreen = store.getBool(kWindowFull, false);
+    // A damaged value gives the usual first window, not a sliver or a giant.
+    if (p.width < 160 || p.height < 240 || p.width > 16384 || p.height > 16384) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+void rememberWindow(const perch::Window* view) {
+    if (view == nullptr || view->isHeadless()) {
+        return;
+    }
+    const perch::Window::Placement p = view->placement();
+    if (p.width <= 0 || p.height <= 0) {
+        return;
+    }
+    auto& store = perch::SettingsStore::instance();
+    store.transaction([&] {
+        store.setInt(kWindowX, p.x);
+        store.setInt(kWindowY, p.y);
+        store.setInt(kWindowW, p.width);
+        store.setInt(kWindowH, p.height);
+        store.setBool(kWindowFull, p.fullscreen);
+    });
+}
 
 // The console's view of the program. Headless frames only update: nothing reads their pixels,
 // and a software-rendered full frame costs far more than the game's logic. A capture draws
@@ -211,8 +258,8 @@ int runBramble(int argc, const char* const* argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    // The bot always plays headless.
-    const bool headless = opt.headless || opt.autoplay.has_value();
+    // The bot and the monkey always play headless.
+    const bool headless = opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -255,23 +302,43 @@ int runBramble(int argc, const char* const* argv) {
             return 1;
         }
     } else {
+        // Controllers may be plugged in at any time; without the subsystem there are none.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            perch::log("no game controllers: %s", SDL_GetError());
+        }
         const auto preferred = perch::Window::largestPortraitSize();
         const int w = opt.width.value_or(preferred.width);
         const int h = opt.height.value_or(preferred.height);
-        application.setViewFactory([w, h](const std::string& title) {
+        const bool sized = opt.width.has_value();
+        application.setViewFactory([w, h, sized](const std::string& title) {
+            if (!sized) {
+                if (auto place = rememberedWindow()) {
+                    return perch::Window::createWindowed(title, *place);
+                }
+            }
             return perch::Window::createWindowed(title, w, h);
         });
     }
 
+    // A monkey run is repeatable from its report: without --seed it picks one and says which.
+    std::optional<uint32_t> seed = opt.seed;
+    if (opt.monkey && !seed) {
+        seed = static_cast<uint32_t>(SDL_GetPerformanceCounter());
+    }
+    const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
     if (opt.safeArea) {
         HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
     }
     if (opt.clock) {
         // Before the launch, which notes the install time by it.
         perch::WallClock::setFixed(*opt.clock);
+    } else if (opt.monkey) {
+        // A monkey run repeats from its seed alone: no real time leaks in.
+        perch::WallClock::setFixed(Monkey::kDefaultClock);
     }
+    PlayEffects::setEnabled(!opt.noEffects);
     auto app = std::make_unique<AppDelegate>();
-    app->setSeed(opt.seed);
+    app->setSeed(seed);
     if (!opt.viewLayout.empty()) {
         const std::string layout = opt.viewLayout;
         app->setFirstScene([layout] { return LayoutViewer::scene(layout); });
@@ -310,7 +377,28 @@ int runBramble(int argc, const char* const* argv) {
     registerAutomation(console, host, headless);
     int status = 0;
 
-    if (opt.autoplay) {
+    if (opt.monkey) {
+        // After the player quits, the game starts again as a relaunched app would.
+        auto relaunch = [&] {
+            perch::Stage::current().reset();
+            perch::FileUtils::instance().setSearchPaths(searchPaths);
+            app = std::make_unique<AppDelegate>();
+            app->setSeed(seed);
+            app->initGLContextAttrs();
+            app->applicationDidFinishLaunching();
+            return perch::Stage::current().getRunningScene() != nullptr;
+        };
+        std::ofstream log;
+        if (!opt.monkeyLog.empty()) {
+            log.open(opt.monkeyLog);
+            if (!log) {
+                std::fprintf(stderr, "bramble: cannot write %s\n", opt.monkeyLog.c_str());
+                return 2;
+            }
+        }
+        status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout,
+                           log.is_open() ? &log : nullptr);
+    } else if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {
@@ -365,6 +453,7 @@ int runBramble(int argc, const char* const* argv) {
             status = 1;
         }
     }
+    rememberWindow(application.getView());
     // The game goes before the engine it stands on.
     app.reset();
     if (perch::StopSignal::requested()) {

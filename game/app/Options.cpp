@@ -31,13 +31,22 @@ const char* usageText() {
            "  --safe-area N     keep the HUD rows N design points (0 to 200, default 40) clear\n"
            "                    of the top and bottom edges, where the screen has room\n"
            "  --mute            no music or effects\n"
+           "  --no-effects      no move feedback on the board (pops, points, combo banner,\n"
+           "                    move marks, score count-up); the game plays exactly the same\n"
            "  --headless        no window: offscreen rendering, silent audio, virtual clock;\n"
            "                    links are noted, never opened\n"
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
            "  --autoplay N      play N games headless with the built-in bot\n"
+           "  --monkey SECONDS  random input on every screen for SECONDS of game time, headless,\n"
+           "                    checking the game after every event (--seed S repeats a run)\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
            "  --view-layout FILE  show one layout file (e.g. ui/UI_Home.csb) on its own\n"
-           "  --help            this text\n";
+           "  --help            this text\n"
+           "\n"
+           "keys (window): arrows or WASD hop to that neighbour; hold Space for the energy\n"
+           "  step-back; Enter (or Space) presses a dialog's main button; Escape is back;\n"
+           "  F11 or Alt+Enter toggles fullscreen. A game controller's d-pad or left stick are\n"
+           "  the arrows, A is Space, B is back, Start is Enter.\n";
 }
 
 OptionsResult parseOptions(int argc, const char* const* argv) {
@@ -84,6 +93,10 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             if (!flag())
                 return r;
             o.headless = true;
+        } else if (arg == "--no-effects") {
+            if (!flag())
+                return r;
+            o.noEffects = true;
         } else if (arg == "--size") {
             if (!needValue(v))
                 return r;
@@ -159,6 +172,23 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.autoplay = static_cast<int>(n);
+        } else if (arg == "--monkey") {
+            if (!needValue(v))
+                return r;
+            long long n = 0;
+            if (!parseInt(v, 1, 10000000, n)) {
+                r.error = "--monkey wants seconds of game time from 1 to 10000000, got '" + v + "'";
+                return r;
+            }
+            o.monkey = static_cast<int>(n);
+        } else if (arg == "--monkey-log") {
+            if (!needValue(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--monkey-log wants a file";
+                return r;
+            }
+            o.monkeyLog = v;
         } else if (arg == "--view-layout") {
             if (!needValue(v))
                 return r;

@@ -18,8 +18,11 @@ struct Options {
     std::optional<int> safeArea;
     bool mute = false;
     bool headless = false;
+    bool noEffects = false;  // --no-effects: the board without its move feedback
     std::string script;  // --script FILE, "-" = standard input
     std::optional<int> autoplay;
+    std::optional<int> monkey;  // --monkey SECONDS of game time
+    std::string monkeyLog;      // --monkey-log FILE: the monkey's commands, replayable
     std::string screenshot;
     std::string viewLayout;  // --view-layout FILE: show one layout file on its own
     bool help = false;

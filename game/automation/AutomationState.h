@@ -3,11 +3,9 @@
 #include <optional>
 #include <vector>
 
-// What the automation console reports and controls beyond the scene graph. The game's
-// subsystems write into it (the sound manager notes music and effects; the platform
-// stand-in reads whether a rewarded video is ready).
+// What the automation console reports beyond the scene graph: the sound manager notes music
+// and effects here. (The console asks the platform bridge itself whether a video is ready.)
 struct AutomationState {
-    bool videoReady = true;
     std::optional<int> music;  // id of the playing music
     std::vector<int> effects;  // effect ids played since the last `state`
 

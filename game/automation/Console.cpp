@@ -18,6 +18,8 @@
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -40,6 +42,29 @@ bool parseNumber(const std::string& s, double& out) {
     auto [ptr, ec] = perch::parseNumber(begin, end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
+
+// The keys the game reacts to, by the names `key` and `hold key:NAME` take.
+struct NamedKey {
+    const char* name;
+    int code;
+};
+constexpr NamedKey kKeys[] = {
+    {"left", perch::KEY_LEFT},   {"right", perch::KEY_RIGHT}, {"up", perch::KEY_UP},
+    {"down", perch::KEY_DOWN},   {"w", perch::KEY_W},         {"a", perch::KEY_A},
+    {"s", perch::KEY_S},         {"d", perch::KEY_D},         {"space", perch::KEY_SPACE},
+    {"enter", perch::KEY_ENTER}, {"back", perch::KEY_BACK},
+};
+
+int keyByName(const std::string& name) {
+    for (const NamedKey& k : kKeys) {
+        if (name == k.name) {
+            return k.code;
+        }
+    }
+    return 0;
+}
+
+constexpr const char* kKeyNames = "left, right, up, down, w, a, s, d, space, enter, back";
 
 // Longest wait or hold one command may ask for: ten hours of game time.
 constexpr double kMaxSeconds = 36000;
@@ -219,7 +244,19 @@ void Console::addBuiltins() {
     addCommand("hold", [this](const std::vector<std::string>& a) -> std::string {
         double s = 0;
         if (a.size() != 2 || !parseNumber(a[1], s) || s < 0 || s > kMaxSeconds) {
-            return "usage: hold NAME SECONDS";
+            return "usage: hold NAME SECONDS | hold key:KEY SECONDS";
+        }
+        if (a[0].rfind("key:", 0) == 0) {
+            const int code = keyByName(a[0].substr(4));
+            if (code == 0) {
+                return "unknown key '" + a[0].substr(4) + "' (" + kKeyNames + ")";
+            }
+            events().queueKey(true, code);
+            host_.frame();
+            advance(s);
+            events().queueKey(false, code);
+            host_.frame();
+            return "";
         }
         perch::Node* node = findTopmost(a[0]);
         if (node == nullptr) {
@@ -247,12 +284,13 @@ void Console::addBuiltins() {
         return "";
     });
     addCommand("key", [this](const std::vector<std::string>& a) -> std::string {
-        if (a.size() != 1 || a[0] != "back") {
-            return "usage: key back";
+        const int code = a.size() == 1 ? keyByName(a[0]) : 0;
+        if (code == 0) {
+            return std::string("usage: key NAME (") + kKeyNames + ")";
         }
-        events().queueKey(true, perch::KEY_BACK);
+        events().queueKey(true, code);
         host_.frame();
-        events().queueKey(false, perch::KEY_BACK);
+        events().queueKey(false, code);
         host_.frame();
         return "";
     });
@@ -269,7 +307,7 @@ void Console::addBuiltins() {
         if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
             return "usage: video on|off";
         }
-        AutomationState::get().videoReady = a[0] == "on";
+        SupSDK::getInstance()->desktop().setVideoReady(a[0] == "on");
         return "";
     });
     addCommand("shot", [this](const std::vector<std::string>& a) -> std::string {

@@ -146,6 +146,10 @@ std::unique_ptr<rapidjson::Document> JsonReader::parse(std::string_view text, st
     // The whole text must be one value (no stop-when-done): "[1] [2]" is refused. Invalid UTF-8
     // is refused rather than shown later. Parsing in place needs a copy of our own.
     std::string buffer(text);
+    // The UTF-8 check takes a multi-byte sequence's continuation bytes without looking for the
+    // end: a lead byte just before the end reads up to three bytes past it. Zeros there end
+    // the sequence as invalid inside our own buffer.
+    buffer.append(4, '\0');
     rapidjson::InsituStringStream in(buffer.data());
     DocumentBuilder builder(*doc);
     rapidjson::Reader reader;

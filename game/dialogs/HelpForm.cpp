@@ -1,6 +1,8 @@
 #include "dialogs/HelpForm.h"
 
+#include "config/MessageList.h"
 #include "engine/platform/Log.h"
+#include "engine/text/Label.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
 #include "save/SaveManage.h"
@@ -10,6 +12,11 @@ namespace {
 
 const char* const kBackground = "Panel_Game";
 const char* const kContent = "Panel_Center";
+
+#ifndef __ANDROID__
+// Message.json: the keyboard and controller line under the picture (a phone has neither).
+constexpr int kKeysMessage = 403;
+#endif
 
 }  // namespace
 
@@ -59,6 +66,26 @@ void HelpForm::buildInterface() {
         tools->autoLayoutNode(center, 5, 0);
     }
     tools->refreshPositionByScreen(root, "Panel_Content", false);
+#ifndef __ANDROID__
+    if (perch::Widget* card = tools->getWidget(root, "Panel_Content")) {
+        const std::string keys = MessageList::getInstance()->getMessageTextByID(kKeysMessage);
+        if (auto line =
+                keys.empty() ? nullptr : perch::Label::create(keys, "fonts/font_1.ttf", 19)) {
+            line->setName("Txt_Keys");
+            // Under the card, on the dimmed screen: the picture fills the card.
+            line->setTextColor({255, 255, 255, 255});
+            line->enableOutline({45, 58, 74, 255}, 3);
+            line->setPosition(card->getContentSize().width * 0.5f, -20);
+            // No wider than the card's picture, in either language.
+            const float wide = line->getContentSize().width;
+            const float room = card->getContentSize().width * 0.86f;
+            if (wide > room) {
+                line->setScale(room / wide);
+            }
+            card->addChild(line, 5);
+        }
+    }
+#endif
     if (perch::Widget* close = tools->getWidget(root, "Btn_Close")) {
         close->addClickEventListener([this](perch::Widget* w) { onClickedCloseCallBack(w); });
         close->setTouchEnabled(true);

@@ -6,6 +6,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Widget.h"
+#include "forms/KeyTouch.h"
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/SupSDK.h"
@@ -60,6 +61,9 @@ void Form::onEnter() {
     perch::Layer::onEnter();
     if (keyboardEnabled && !keyboardListener) {
         keyboardListener = perch::KeyListener::create();
+        keyboardListener->onKeyPressed = [this](int code, perch::Event& event) {
+            onKeyPressed(code, event);
+        };
         keyboardListener->onKeyReleased = [this](int code, perch::Event& event) {
             onKeyReleased(code, event);
         };
@@ -75,8 +79,51 @@ void Form::onExit() {
     }
 }
 
+void Form::onKeyPressed(int keyCode, perch::Event& event) {
+    if ((keyCode != perch::KEY_ENTER && keyCode != perch::KEY_SPACE) || !isTopmostForm()) {
+        return;
+    }
+    if (perch::Node* button = keyMainButton()) {
+        KeyTouch::press(keyCode, button);
+        event.stopPropagation();
+    }
+}
+
+perch::Node* Form::keyMainButton() {
+    static constexpr const char* kMainButtons[] = {
+        "Btn_Yes",  "Btn_Ok",  "Btn_Restart", "Btn_SignIn",
+        "Btn_Play", "Btn_Buy", "Btn_Close",   "Panel_Start",
+    };
+    for (const char* name : kMainButtons) {
+        perch::Node* found = nullptr;
+        walkDrawOrder([&](perch::Node& n) {
+            if (found == nullptr && n.getName() == name && n.isVisibleInTree()) {
+                found = &n;
+            }
+        });
+        if (found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+bool Form::isTopmostForm() const {
+    for (int id : UIManager::formsInRunningScene()) {
+        if (id != WINDOW_ID_NAV_MENU) {
+            return id == windowID;
+        }
+    }
+    return false;
+}
+
 void Form::onKeyReleased(int keyCode, perch::Event& event) {
     perch::log("Form::onKeyReleased   _ID=%d", static_cast<int>(windowID));
+    // A key that held a touch lifts it wherever the touch began.
+    if (KeyTouch::release(keyCode)) {
+        event.stopPropagation();
+        return;
+    }
     if (keyCode != perch::KEY_BACK) {
         return;
     }

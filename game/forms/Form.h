@@ -40,6 +40,15 @@ public:
     // Every released key is logged; the back key stops there, and on the home screen asks
     // whether to leave the game. Other keys go on to the forms below.
     virtual void onKeyReleased(int keyCode, perch::Event& event);
+    // Enter or Space on the topmost form touches its main button (keyMainButton), held for as
+    // long as the key is; other keys go on to the forms below.
+    virtual void onKeyPressed(int keyCode, perch::Event& event);
+    // The button Enter presses: the first shown one of Yes, OK, Restart, Sign in, Play, Buy,
+    // Close, Start in this form's tree, or null.
+    virtual perch::Node* keyMainButton();
+    // No dialog or screen of another form is drawn above this one (the navigation menu's own
+    // buttons do not count: they sit beside the screens, not over them).
+    bool isTopmostForm() const;
 
     // "ENotify_Finish_WatchVideo", for forms that called addVideoListener: delivers the key
     // asked for (at most once per request) to finishVideoWatch, then refreshes.

@@ -27,6 +27,7 @@
 #include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
+#include "save/SaveManage.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
@@ -381,7 +382,14 @@ void NavMenuForm::showUnlockDialog(int itemId, GameCallback callback) {
 
 void NavMenuForm::showBuySuccess(const std::string& icon, float scale, PopupCallback callback,
                                  int count) {
-    openDialog(newBuySuccess(icon, scale, std::move(callback), count), kPopupZ, &successPopup);
+    auto popup = newBuySuccess(icon, scale, std::move(callback), count);
+    if (!popup) {
+        return;
+    }
+    // One celebration at a time: a second reward (rate and share pressed together) takes the
+    // first one's place rather than stacking over it where the menu could no longer close it.
+    closeSuccessPopup();
+    openDialog(std::move(popup), kPopupZ, &successPopup);
 }
 
 void NavMenuForm::closeSuccessPopup() {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "automation/AutomationState.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
@@ -35,7 +34,7 @@ std::shared_ptr<VideoOverlay> DesktopBridge::getPlayingVideo() const {
 }
 
 bool DesktopBridge::hasVideo() {
-    return AutomationState::get().videoReady;
+    return videoReady_;
 }
 
 void DesktopBridge::showVideo() {

@@ -11,8 +11,8 @@ class VideoOverlay;
 
 // The desktop's stand-in for the phone's Java side. A rewarded video plays as a short overlay
 // on the running scene and then reports itself watched and closed, through the same SupSDK
-// entry points the Java callbacks use. Whether a video is ready is the automation state's
-// switch. Rating, sharing and other games ask for a link: every link asked for is noted, and
+// entry points the Java callbacks use. Whether a video is ready is the bridge's own switch
+// (on until told otherwise), which the automation console sets. Rating, sharing and other games ask for a link: every link asked for is noted, and
 // a windowed run opens it in the system's browser or mail client. Headless runs and tests only
 // note it, so they never start a browser.
 class DesktopBridge : public PlatformBridge {
@@ -27,6 +27,8 @@ public:
     DesktopBridge();
 
     bool hasVideo() override;
+    // Whether a rewarded video is ready, as a phone's ad network would say; on by default.
+    void setVideoReady(bool ready) { videoReady_ = ready; }
     void showVideo() override;
     void showRate() override;
     void showShareToEmail(const std::string& text) override;
@@ -53,6 +55,7 @@ private:
     void openUrl(const std::string& url);
 
     UrlOpener opener_;
+    bool videoReady_ = true;
     std::vector<std::string> requested_;
     std::weak_ptr<VideoOverlay> playing_;
 };

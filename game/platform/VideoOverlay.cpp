@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "config/MessageList.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 
@@ -29,7 +31,8 @@ bool VideoOverlay::init() {
     }
     addChild(dim, 0);
 
-    auto title = perch::Label::create("Video", kFont, 64);
+    // In the player's language; the font found first is the one that covers it.
+    auto title = perch::Label::create(text(kTitleMessage, "Video"), kFont, 64);
     title->setPosition(size.width / 2, size.height * 0.58f);
     addChild(title, 1, std::string("Txt_Video"));
 
@@ -38,7 +41,7 @@ bool VideoOverlay::init() {
     countdown_->setPosition(size.width / 2, size.height * 0.46f);
     addChild(countdown_, 1, std::string("Txt_Countdown"));
 
-    auto hint = perch::Label::create("Tap to skip", kFont, 32);
+    auto hint = perch::Label::create(text(kSkipMessage, "Tap to skip"), kFont, 32);
     hint->setPosition(size.width / 2, size.height * 0.34f);
     addChild(hint, 1, std::string("Txt_Skip"));
 
@@ -56,14 +59,29 @@ bool VideoOverlay::init() {
     return true;
 }
 
+std::string VideoOverlay::text(int messageId, const char* fallback) {
+    std::string t = MessageList::getInstance()->getMessageTextByID(messageId);
+    return t.empty() ? std::string(fallback) : t;
+}
+
 void VideoOverlay::onEnter() {
     Layer::onEnter();
+    // The video has the sound to itself, as on a phone: the music waits, silent, beneath it.
+    if (!musicQuieted_) {
+        musicVolume_ = perch::audio().getMusicVolume();
+        perch::audio().setMusicVolume(0.0f);
+        musicQuieted_ = true;
+    }
     perch::Stage::current().events().addListener(touch_, this);
     perch::Stage::current().events().addListener(keys_, this);
 }
 
 void VideoOverlay::onExit() {
     perch::Stage::current().events().removeListenersFor(this);
+    if (musicQuieted_) {
+        perch::audio().setMusicVolume(musicVolume_);
+        musicQuieted_ = false;
+    }
     if (!finished_) {
         // Its scene went away before the video ended: nobody is left to reward.
         perch::log("VideoOverlay: video dropped with its scene");

@@ -2,21 +2,25 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/Scene.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/text/Label.h"
 
 // The desktop's stand-in for a rewarded video: a dimmed screen with a "Video" title and a
-// countdown, over everything else. It swallows every touch and key, as the phone's full-screen
-// video would; a tap ends it early. When it ends
-// (by time or by tap) it removes itself and then calls its finish callback once.
+// countdown, in the player's language, over everything else; the music is silent meanwhile. It
+// swallows every touch and key, as the phone's full-screen video would; a tap ends it early. When
+// it ends (by time or by tap) it removes itself and then calls its finish callback once.
 class VideoOverlay : public perch::Layer {
 public:
     static constexpr double kDuration = 2.0;
     static constexpr int kZOrder = 100000;
     static constexpr const char* kName = "VideoOverlay";
     static constexpr const char* kFont = "fonts/font_1.ttf";
+    // Message.json: the title and the hint.
+    static constexpr int kTitleMessage = 401;
+    static constexpr int kSkipMessage = 402;
 
     static std::shared_ptr<VideoOverlay> create(std::function<void()> onFinished);
     bool init() override;
@@ -32,6 +36,7 @@ public:
     perch::Label* getCountdownLabel() const { return countdown_.get(); }
 
 private:
+    static std::string text(int messageId, const char* fallback);
     void refreshCountdown();
     void finish();
 
@@ -42,4 +47,6 @@ private:
     double elapsed_ = 0;
     bool skipped_ = false;
     bool finished_ = false;
+    bool musicQuieted_ = false;
+    float musicVolume_ = 1.0f;
 };

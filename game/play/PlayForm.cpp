@@ -23,9 +23,12 @@
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
+#include "forms/KeyTouch.h"
 #include "forms/NavMenuForm.h"
 #include "forms/NotificationNames.h"
 #include "meta/Player.h"
+#include "play/BirdShadow.h"
+#include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
@@ -126,6 +129,48 @@ bool PlayForm::init() {
     return true;
 }
 
+void PlayForm::onKeyPressed(int keyCode, perch::Event& event) {
+    struct Way {
+        int key;
+        int dx;
+        int dy;
+    };
+    static constexpr Way kWays[] = {
+        {perch::KEY_LEFT, -1, 0}, {perch::KEY_A, -1, 0}, {perch::KEY_RIGHT, 1, 0},
+        {perch::KEY_D, 1, 0},     {perch::KEY_UP, 0, 1}, {perch::KEY_W, 0, 1},
+        {perch::KEY_DOWN, 0, -1}, {perch::KEY_S, 0, -1},
+    };
+    if (!isTopmostForm() || !map_) {
+        Form::onKeyPressed(keyCode, event);
+        return;
+    }
+    if (keyCode == perch::KEY_SPACE) {
+        KeyTouch::press(keyCode, energyButton_);
+        event.stopPropagation();
+        return;
+    }
+    for (const Way& w : kWays) {
+        if (w.key != keyCode) {
+            continue;
+        }
+        event.stopPropagation();
+        const int x = getBirdColumn() + w.dx;
+        const int y = getBirdRow() + w.dy;
+        TzTmxTile* target = x >= 0 && x < mapWidth() && y >= 0 && y < mapHeight()
+                                ? map_->getTmxTileByTag(y * mapWidth() + x + 1)
+                                : nullptr;
+        if (target != nullptr) {
+            KeyTouch::press(keyCode, target);
+        } else if (effects_ && !state_.ended && KeyTouch::heldKey() == 0) {
+            // Off the board's edge: no tile to touch, but the same "no" as a wrong tap.
+            effects_->playerActed();
+            effects_->refused(nullptr);
+        }
+        return;
+    }
+    Form::onKeyPressed(keyCode, event);
+}
+
 std::string PlayForm::checkKey() const {
     return "play." + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 }
@@ -199,6 +244,7 @@ void PlayForm::buildLayout() {
     placeByPercentIn(info, find(info, "Img_EngryBar"));
     perch::Widget* button = find(info, "Btn_Engry");
     placeByPercentIn(info, button);
+    energyButton_ = button;
     energyBarWidget_ = find(root, "LoadingBar_Engry");
     setEnergyBar();
     loadFlagWidget_ = find(root, "Panel_loadflag");
@@ -265,6 +311,18 @@ void PlayForm::buildLayout() {
         map_->setPosition(0, 0);
         map_->setScale(boardScale_);
         map_->setTileCallFunc([this](TzTmxTile* tile) { onClickedTile(tile); });
+        if (PlayEffects::isEnabled()) {
+            // Over the board and under the bird; its texts over the bird.
+            auto over = std::make_shared<perch::Node>();
+            over->setScale(boardScale_);
+            holder->addChild(over, 3);
+            effects_ = PlayEffects::create(map_.get(), over.get(), scoreWidget_);
+            if (effects_) {
+                effects_->setScale(boardScale_);
+                effects_->setFollowed(&state_);
+                holder->addChild(effects_, 1);
+            }
+        }
     }
     if (auto* body = dynamic_cast<perch::ImageView*>(find(root, "Img_Role"))) {
         body->ignoreContentAdaptWithSize(true);
@@ -276,6 +334,14 @@ void PlayForm::buildLayout() {
         }
         body->runAction(
             perch::RepeatForever::create(perch::JumpBy::create(2.0f, perch::Vec2(0, 0), 80.0f, 1)));
+        // The ground under the figure's feet: the picture's bottom less its toes' margin.
+        if (roleWidget_ != nullptr) {
+            if (auto shadow = BirdShadow::create(body)) {
+                const float feet = body->getPositionY() - body->getContentSize().height * 0.45f;
+                shadow->setPosition(body->getPositionX(), feet);
+                roleWidget_->addChild(shadow, -1);
+            }
+        }
     }
 
     placeBird(getBirdTile());
@@ -387,7 +453,11 @@ void PlayForm::showColorTip() {
 }
 
 void PlayForm::showScore() {
-    setNumber(scoreWidget_, state_.score);
+    if (effects_) {
+        effects_->showScore(state_.score);
+    } else {
+        setNumber(scoreWidget_, state_.score);
+    }
 }
 
 void PlayForm::playSound(RES_SOUND_ID id) {
@@ -397,6 +467,12 @@ void PlayForm::playSound(RES_SOUND_ID id) {
 // --- a move -------------------------------------------------------------------------------------
 
 void PlayForm::onClickedTile(TzTmxTile* tile) {
+    if (effects_ && tile != nullptr) {
+        effects_->playerActed();
+        if (!state_.ended && !rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+            effects_->refused(tile);
+        }
+    }
     if (tile == nullptr || !rules::takesTap(state_, tile->getTileTag() - 1)) {
         return;
     }
@@ -447,6 +523,9 @@ void PlayForm::showLanding(const rules::Landing& r) {
         showBarrierWear(r.wear);
     }
     eliminateTiles.clear();
+    if (effects_) {
+        effects_->landed(r, state_);
+    }
     showColorTip();
     setEnergyBar();
     if (r.gameOver) {
@@ -455,6 +534,8 @@ void PlayForm::showLanding(const rules::Landing& r) {
 }
 
 void PlayForm::showGameEnd() {
+    // The first game has taught the moves; from now on they are marked only after a pause.
+    PlayEffects::setTeachingGame(false);
     stopDiamondTimer();
     // An ended game takes no step back, whatever the button is doing.
     stopStepTimer();

@@ -13,6 +13,7 @@
 
 class Barrier;
 class NavMenuForm;
+class PlayEffects;
 class TzTmxMap;
 class TzTmxTile;
 
@@ -57,6 +58,10 @@ public:
     // The form base first, then the player's per-game state, then the screen. False also when
     // the map is missing or of a size the game does not play (one log line).
     bool init() override;
+
+    // Arrows and WASD touch the bird's neighbour that way, Space holds the energy button, each
+    // for as long as the key is down, through the same touch dispatch as a finger.
+    void onKeyPressed(int keyCode, perch::Event& event) override;
 
     // Nothing to grant or redraw on this screen.
     void finishVideoWatch(const std::string& key) override;
@@ -145,6 +150,8 @@ public:
     // Barriers placed since the current game started (a continuation keeps counting), for the
     // autoplay bot's figures.
     int getPlacedBarrierCount() const { return state_.placedBarriers; }
+    // The move feedback on the board, or null when effects are switched off.
+    PlayEffects* getEffects() const { return effects_.get(); }
 
 protected:
     // Every effect of the screen goes through here, with both flags false.
@@ -197,6 +204,8 @@ private:
     perch::Widget* scoreWidget_ = nullptr;      // "Txt_Score"
     perch::Widget* energyBarWidget_ = nullptr;  // "LoadingBar_Engry"
     perch::Widget* loadFlagWidget_ = nullptr;   // "Panel_loadflag"
+    perch::Widget* energyButton_ = nullptr;     // "Btn_Engry"
+    std::shared_ptr<PlayEffects> effects_;
 
     static constexpr const char* kStepTimer = "PlayForm.step";
     static constexpr const char* kLoadBarTimer = "PlayForm.loadBar";

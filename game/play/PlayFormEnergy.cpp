@@ -29,8 +29,16 @@ void PlayForm::setPreTileColor() {
 }
 
 void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType type) {
-    // An ended game waits for its dialog: stepping back under it would land a second time.
-    if (state_.ended || state_.energy < 1 || state_.steps.empty()) {
+    // An ended game waits for its dialog: stepping back under it, or a landing a release still
+    // owed, would land a second time. A release only lets go.
+    if (state_.ended) {
+        if (type == perch::TouchEventType::Ended || type == perch::TouchEventType::Canceled) {
+            isHolding = false;
+            stopStepTimer();
+        }
+        return;
+    }
+    if (state_.energy < 1 || state_.steps.empty()) {
         return;
     }
     switch (type) {

@@ -16,12 +16,13 @@
 namespace e2e {
 
 RunResult runBramble(const std::vector<std::string>& args, const std::string& input,
-                     const std::vector<std::string>& unset) {
-    return runProgram(BRAMBLE_BIN, args, input, unset);
+                     const std::vector<std::string>& unset, const std::string& root) {
+    return runProgram(BRAMBLE_BIN, args, input, unset, root);
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input, const std::vector<std::string>& unset) {
+                     const std::string& input, const std::vector<std::string>& unset,
+                     const std::string& root) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         return {};
@@ -42,7 +43,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
+        setenv("BRAMBLE_ROOT", root.empty() ? BRAMBLE_SOURCE_DIR : root.c_str(), 1);
         for (const auto& name : unset) {
             unsetenv(name.c_str());
         }

@@ -14,13 +14,15 @@ struct RunResult {
 };
 
 // Runs the bramble program with the arguments, feeding `input` to its standard input.
-// Variables named in `unset` are removed from its environment.
+// Variables named in `unset` are removed from its environment. The program's resources come
+// from the repository, or from `root` (a folder holding a res/ of its own) when given.
 RunResult runBramble(const std::vector<std::string>& args, const std::string& input = "",
-                     const std::vector<std::string>& unset = {});
+                     const std::vector<std::string>& unset = {}, const std::string& root = "");
 
 // The same for another build of the program, such as the host's next to a cross build.
 RunResult runProgram(const std::string& bin, const std::vector<std::string>& args,
-                     const std::string& input = "", const std::vector<std::string>& unset = {});
+                     const std::string& input = "", const std::vector<std::string>& unset = {},
+                     const std::string& root = "");
 
 // The JSON lines of the output (the `state` answers), parsed; other lines are skipped.
 std::vector<rapidjson::Document> stateLines(const std::string& out);

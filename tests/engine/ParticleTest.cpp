@@ -71,6 +71,7 @@ protected:
     void SetUp() override {
         StageFixture::SetUp();
         perch::effectsRandom().seed(20240601);
+        ParticleConfig::clearCache();
         perch::setLogSink([this](const std::string& line) { logLines.push_back(line); });
     }
     void TearDown() override {
@@ -189,6 +190,20 @@ TEST_F(ParticleTest, MissingOrMalformedFilesGiveNullAndOneLogLine) {
     logLines.clear();
     EXPECT_EQ(ParticleSystem::create(""), nullptr);
     EXPECT_EQ(logLines.size(), 1u);
+}
+
+// An effect made on every elimination names its missing or broken file once, not every time.
+TEST_F(ParticleTest, AFileThatCannotBeUsedIsLoggedOnceUntilTheCacheIsCleared) {
+    for (const char* file : {"no_such_file.plist", "bad_xml.plist"}) {
+        logLines.clear();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ParticleSystem::create(kDir + file), nullptr) << file;
+        }
+        EXPECT_EQ(logLines.size(), 1u) << file;
+        ParticleConfig::clearCache();
+        EXPECT_EQ(ParticleSystem::create(kDir + file), nullptr) << file;
+        EXPECT_EQ(logLines.size(), 2u) << file;
+    }
 }
 
 TEST_F(ParticleTest, AbsurdParticleCountIsCapped) {

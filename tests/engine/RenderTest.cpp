@@ -515,6 +515,39 @@ TEST_F(RenderTest, WindowedOutputCapturesTheFrameAfterPresent) {
     EXPECT_NEAR(centre.y, 480, 0.01);
 }
 
+TEST_F(RenderTest, AWindowKeepsItsWindowedPlaceThroughFullscreen) {
+    if (!dummyVideo()) {
+        GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
+    }
+    stage().setRenderer(nullptr);
+    perch::Window::Placement asked;
+    asked.x = 0;
+    asked.y = 0;
+    asked.width = 120;
+    asked.height = 180;
+    window = perch::Window::createWindowed("bramble test", asked);
+    ASSERT_NE(window, nullptr);
+    perch::Window::Placement now = window->placement();
+    EXPECT_EQ(now.width, 120);
+    EXPECT_EQ(now.height, 180);
+    EXPECT_FALSE(now.fullscreen);
+
+    window->setFullscreen(true);
+    if (!window->isFullscreen()) {
+        GTEST_SKIP() << "this video driver has no fullscreen";
+    }
+    // Fullscreen, the place to come back to is still the windowed one.
+    now = window->placement();
+    EXPECT_TRUE(now.fullscreen);
+    EXPECT_EQ(now.width, 120);
+    EXPECT_EQ(now.height, 180);
+    window->toggleFullscreen();
+    EXPECT_FALSE(window->isFullscreen());
+    now = window->placement();
+    EXPECT_EQ(now.width, 120);
+    EXPECT_EQ(now.height, 180);
+}
+
 TEST(RenderWindow, NoDisplayUnderTheDummyDriver) {
     if (!dummyVideo()) {
         GTEST_SKIP() << "only meaningful with SDL_VIDEODRIVER=dummy";

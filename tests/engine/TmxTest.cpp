@@ -195,6 +195,53 @@ TEST(TmxReader, TilesetLookupAndTextureRects) {
     EXPECT_EQ(spaced.tileRect(15), perch::Rect());
 }
 
+// Older Tiled versions write neither the image's size nor the counts: the image gives them.
+TEST(TmxReader, ATilesetImageWithoutASizeIsMeasuredFromTheImage) {
+    const TmxResult r = TmxMap::loadFile(kDir + "old_no_sizes.tmx");
+    ASSERT_TRUE(r) << r.error;
+    const perch::TmxTileset& ts = r.map->tilesets.at(0);
+    EXPECT_FALSE(ts.isCollection());
+    EXPECT_EQ(ts.imageWidth, 32);
+    EXPECT_EQ(ts.imageHeight, 16);
+    EXPECT_EQ(ts.columns, 4);
+    EXPECT_EQ(ts.tileCount, 8);
+    EXPECT_EQ(ts.tileRect(6), perch::Rect(8, 8, 8, 8));
+    EXPECT_EQ(r.map->layers.at(0).cells.size(), 15u);
+}
+
+// An image collection: each tile its own image of its own size; ids may have gaps.
+TEST(TmxReader, AnImageCollectionGivesEachTileItsOwnImage) {
+    for (const char* file : {"collection.tmx", "collection_external.tmx"}) {
+        SCOPED_TRACE(file);
+        const TmxResult r = TmxMap::loadFile(kDir + file);
+        ASSERT_TRUE(r) << r.error;
+        const TmxMap& m = *r.map;
+        ASSERT_EQ(m.tilesets.size(), 2u);
+        const perch::TmxTileset& props = m.tilesets[1];
+        EXPECT_TRUE(props.isCollection());
+        EXPECT_EQ(props.firstGid, 9u);
+        EXPECT_EQ(props.tileCount, 3);
+        EXPECT_EQ(props.gidSpan(), 6u);
+        ASSERT_EQ(props.images.size(), 3u);
+        const std::pair<uint32_t, perch::Rect> tiles[] = {
+            {9, perch::Rect(0, 0, 8, 8)}, {11, perch::Rect(0, 0, 16, 24)},
+            {14, perch::Rect(0, 0, 8, 16)}};
+        for (const auto& [gid, rect] : tiles) {
+            EXPECT_EQ(m.tilesetFor(gid), &props) << gid;
+            EXPECT_EQ(props.tileRect(gid), rect) << gid;
+            ASSERT_NE(props.imageFor(gid), nullptr);
+            EXPECT_TRUE(std::filesystem::is_regular_file(props.imageFor(gid)->imagePath));
+        }
+        for (uint32_t gap : {10u, 12u, 13u, 15u}) {
+            EXPECT_EQ(m.tilesetFor(gap), nullptr) << gap;
+            EXPECT_EQ(props.tileRect(gap), perch::Rect()) << gap;
+        }
+        EXPECT_TRUE(std::filesystem::equivalent(props.imageFor(11)->imagePath,
+                                                kDir + "props/tree.png"));
+        EXPECT_EQ(m.findLayer("props")->cellAt(4, 1)->flips, H);
+    }
+}
+
 TEST(TmxReader, EveryFlipBitIsMaskedIncludingTheHexagonalOne) {
     const TmxResult r = TmxMap::loadFile(kDir + "flips.tmx");
     ASSERT_TRUE(r) << r.error;
@@ -245,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bad_gid_flipped.tmx", "gid 99"},
         BadCase{"bad_missing_image.tmx", "image not found"},
         BadCase{"bad_no_image.tmx", "has no image"}, BadCase{"bad_missing_tsx.tmx", "no_such.tsx"},
+        BadCase{"bad_collection_gap.tmx", "gid 10 at column 1, row 0 is beyond every tileset"},
+        BadCase{"bad_collection_image.tmx", "tile 2: image not found"},
         BadCase{"bad_tsx_xml.tmx", "bad XML"},
         BadCase{"bad_tileset_overflow.tmx", "more than the image"},
         BadCase{"bad_tileset_overlap.tmx", "overlaps"}, BadCase{"bad_orientation.tmx", "isometric"},
@@ -514,6 +563,47 @@ TEST_F(TmxNode, FlipsDrawAsTiledShowsThem) {
     }
 }
 
+// Each collection tile is drawn whole from its own image at its cell's bottom-left corner, so
+// a tall one reaches up over the cells above, as Tiled draws it.
+TEST_F(TmxNode, ImageCollectionTilesDrawTheirOwnImagesAtTheirOwnSize) {
+    for (const char* file : {"collection.tmx", "collection_external.tmx", "old_no_sizes.tmx"}) {
+        SCOPED_TRACE(file);
+        logLines.clear();
+        auto map = perch::TileMapNode::create(file);
+        ASSERT_NE(map, nullptr) << (logLines.empty() ? "" : logLines[0]);
+        EXPECT_TRUE(logLines.empty());
+        if (std::string(file) == "old_no_sizes.tmx") {
+            EXPECT_NE(map->getLayer("background2")->getTileAt(4, 2), nullptr);
+            continue;
+        }
+        perch::TileLayerNode* props = map->getLayer("props");
+        ASSERT_NE(props, nullptr);
+        struct Want {
+            int col, row;
+            float w, h;
+            const char* image;
+        };
+        const Want want[] = {{0, 2, 8, 8, "bush.png"}, {2, 2, 16, 24, "tree.png"},
+                             {4, 1, 8, 16, "post.png"}};
+        for (const Want& w : want) {
+            perch::Sprite* s = props->getTileAt(w.col, w.row);
+            ASSERT_NE(s, nullptr) << w.image;
+            ASSERT_NE(s->getTexture(), nullptr);
+            EXPECT_NE(s->getTexture()->key().find(w.image), std::string::npos);
+            EXPECT_EQ(s->getContentSize(), perch::Size(w.w, w.h)) << w.image;
+            const perch::Rect box = s->getBoundingBox();
+            const perch::Vec2 corner = props->getPositionAt(w.col, w.row);
+            EXPECT_NEAR(box.minX(), corner.x, 1e-4f) << w.image;
+            EXPECT_NEAR(box.minY(), corner.y, 1e-4f) << w.image;
+            EXPECT_NEAR(box.maxY(), corner.y + w.h, 1e-4f) << w.image;
+        }
+        EXPECT_EQ(props->getTileAt(1, 2), nullptr);
+        RecordingRenderer rec;
+        map->visit(rec, perch::DrawState{});
+        EXPECT_EQ(rec.quads.size(), 15u + 3u);
+    }
+}
+
 TEST_F(TmxNode, FailuresGiveNullAndOneLogLine) {
     for (const char* file : {"no_such_map.tmx", "bad_gid.tmx", "bad_zlib_truncated.tmx",
                              "bad_missing_image.tmx", "node_small_image.tmx"}) {
@@ -696,6 +786,37 @@ TEST(TmxTool, ReportsGoodAndBadFilesAsJsonLines) {
     EXPECT_NE(std::string(bad["error"].GetString()).find("beyond every tileset"),
               std::string::npos);
     EXPECT_FALSE(bad.HasMember("layers"));
+}
+
+TEST(TmxTool, ReportsTheKindOfEveryTileset) {
+#ifndef BRAMBLE_TMX_TOOL
+    GTEST_SKIP() << "bramble-tmx is not built";
+#endif
+    const ToolRun run =
+        runTool("'" + kDir + "collection.tmx' '" + kDir + "old_no_sizes.tmx'");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    rapidjson::Document c;
+    ASSERT_FALSE(c.Parse(run.lines[0].c_str()).HasParseError()) << run.lines[0];
+    const auto& sets = c["tilesets"];
+    ASSERT_EQ(sets.Size(), 2u);
+    EXPECT_STREQ(sets[0]["kind"].GetString(), "image");
+    EXPECT_STREQ(sets[1]["kind"].GetString(), "collection");
+    const auto& images = sets[1]["images"];
+    ASSERT_EQ(images.Size(), 3u);
+    EXPECT_EQ(images[1]["id"].GetUint(), 2u);
+    EXPECT_STREQ(images[1]["image"].GetString(), "props/tree.png");
+    EXPECT_EQ(images[1]["width"].GetInt(), 16);
+    EXPECT_EQ(images[1]["height"].GetInt(), 24);
+
+    rapidjson::Document old;
+    ASSERT_FALSE(old.Parse(run.lines[1].c_str()).HasParseError()) << run.lines[1];
+    const auto& ts = old["tilesets"][0];
+    EXPECT_STREQ(ts["kind"].GetString(), "image");
+    EXPECT_EQ(ts["imagewidth"].GetInt(), 32);
+    EXPECT_EQ(ts["imageheight"].GetInt(), 16);
+    EXPECT_EQ(ts["columns"].GetInt(), 4);
+    EXPECT_EQ(ts["tilecount"].GetInt(), 8);
 }
 
 TEST(TmxTool, ExitCodes) {

@@ -182,4 +182,33 @@ TEST_F(BuySuccessFormTest, ARewardIsCreditedOnceHoweverOftenThePlayerTaps) {
     EXPECT_EQ(UIManager::getInstance()->findForm(WINDOW_ID_BUY_SUCCESS), nullptr);
 }
 
+// Rate and share pressed together bring two rewards a moment apart: the second popup takes the
+// first one's place, and one tap dismisses what is left.
+TEST_F(BuySuccessFormTest, ASecondRewardReplacesTheFirstPopupInsteadOfStacking) {
+    auto home = addForm(WINDOW_ID_HOME);
+    auto menu = NavMenuForm::create();
+    home->addChild(menu, 2);
+    menu->showHomeMenu();
+    const auto rate = perch::Integer::create(10);
+    const auto share = perch::Integer::create(10);
+    perch::NotificationCenter::instance().postNotification(ENotify_Player_Reward, rate.get());
+    advance(0.1);
+    auto* shown = dynamic_cast<BuySuccessForm*>(menu->getSuccessPopup());
+    ASSERT_NE(shown, nullptr);
+    std::weak_ptr<BuySuccessForm> first =
+        std::static_pointer_cast<BuySuccessForm>(shown->shared_from_this());
+    perch::NotificationCenter::instance().postNotification(ENotify_Player_Reward, share.get());
+    advance(0.5);
+    EXPECT_FALSE(inScene(first)) << "the first popup has made way";
+    int popups = 0;
+    for (int id : UIManager::formsInRunningScene()) {
+        popups += id == WINDOW_ID_BUY_SUCCESS ? 1 : 0;
+    }
+    EXPECT_EQ(popups, 1);
+    tapAt({320, 480});
+    advance(0.5);
+    EXPECT_EQ(menu->getSuccessPopup(), nullptr);
+    EXPECT_EQ(UIManager::getInstance()->findForm(WINDOW_ID_BUY_SUCCESS), nullptr);
+}
+
 }  // namespace

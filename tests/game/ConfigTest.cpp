@@ -235,6 +235,12 @@ TEST_F(ConfigJsonReader, StrictGrammar) {
         {"\"a\" \"b\"", false},
         {"[1] x", false},
         {"{\"a\": [1, \"x\", {\"b\": null}], \"c\": -0.5e3}", true},
+        // A multi-byte sequence cut by the end of the text (or by a NUL) is refused without
+        // reading past the text.
+        {"[\"\xF4", false},
+        {"\"\xF0\x9F", false},
+        {"[\"\xE6\xB8", false},
+        {"{\"a\": \"\xC3", false},
     };
     // clang-format on
     for (const auto& [text, ok] : cases) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "automation/AutomationState.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
@@ -59,7 +61,7 @@ protected:
         audio = silent.get();
         previousAudio_ = perch::installAudio(std::move(silent));
         perch::setLanguageOverride(perch::LanguageType::English);
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         AutomationState::get().effects.clear();
         AutomationState::get().music.reset();
     }
@@ -70,7 +72,7 @@ protected:
         perch::installAudio(std::move(previousAudio_));
         perch::FileUtils::instance().setSearchPaths(savedPaths_);
         perch::clearLanguageOverride();
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         AutomationState::get().effects.clear();
         AutomationState::get().music.reset();
         perch::SettingsStore::instance().close();

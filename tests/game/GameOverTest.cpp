@@ -175,7 +175,7 @@ TEST_F(GameOverTest, ClosingTheDialogByItselfNeitherRestartsNorContinues) {
 TEST_F(GameOverTest, TheVideoMarkFollowsWhetherAVideoIsReady) {
     for (bool ready : {true, false}) {
         SCOPED_TRACE(ready);
-        AutomationState::get().videoReady = ready;
+        SupSDK::getInstance()->desktop().setVideoReady(ready);
         menu()->showGameOver(1, {}, {});
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(dialog()->isVideoIconShown(), ready);

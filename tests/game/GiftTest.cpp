@@ -85,7 +85,7 @@ TEST_F(GiftTest, CountsDownFromTheInstallAndLightsUpWithAVideo) {
 }
 
 TEST_F(GiftTest, NoVideoReadyLeavesItDarkWithTryLater) {
-    AutomationState::get().videoReady = false;
+    SupSDK::getInstance()->desktop().setVideoReady(false);
     NavMenuForm& m = buildHome();
     seconds(30);
     EXPECT_FALSE(m.isGiftReady());
@@ -93,7 +93,7 @@ TEST_F(GiftTest, NoVideoReadyLeavesItDarkWithTryLater) {
     EXPECT_EQ(m.getGiftText(), "Try later");
     EXPECT_TRUE(shown("Img_Gift_Off"));
     // The countdown has stopped: a video that turns up later waits for a new menu.
-    AutomationState::get().videoReady = true;
+    SupSDK::getInstance()->desktop().setVideoReady(true);
     seconds(3);
     EXPECT_FALSE(m.isGiftReady());
     buildHome();
@@ -124,7 +124,7 @@ TEST_F(GiftTest, ATapInTheReenableWindowOnlyClicks) {
     NavMenuForm& m = buildHome();
     seconds(30);
     // No video after all, so no stand-in video covers the screen and takes the next tap.
-    AutomationState::get().videoReady = false;
+    SupSDK::getInstance()->desktop().setVideoReady(false);
     tap(gift());
     const int64_t tappedAt = savedGiftTime();
     advance(0.5);

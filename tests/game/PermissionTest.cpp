@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "automation/AutomationState.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "config/ItemList.h"
 #include "config/JsonReader.h"
 #include "config/MessageList.h"
@@ -58,7 +60,7 @@ protected:
     }
     void TearDown() override {
         PlatformQueries::reset();
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         JsonReader::getInstance()->purgeAll();
         perch::FileUtils::instance().setSearchPaths(savedPaths_);
         SettingsFixture::TearDown();
@@ -145,14 +147,14 @@ TEST_F(PermissionTest, CodesByLockTypeFlagAndPlatform) {
 
 TEST_F(PermissionTest, DefaultPlatformHasNetworkAndAsksTheConsoleForVideo) {
     Permission permission(useBirds(kBirds));
-    AutomationState::get().videoReady = true;
+    SupSDK::getInstance()->desktop().setVideoReady(true);
     EXPECT_EQ(permission.getDecoItemPermission(2), 1);
-    AutomationState::get().videoReady = false;
+    SupSDK::getInstance()->desktop().setVideoReady(false);
     EXPECT_EQ(permission.getDecoItemPermission(2), 2);
 
     // A hook the bridge has cleared answers no.
     PlatformQueries::get().isNetworkAvailable = nullptr;
-    AutomationState::get().videoReady = true;
+    SupSDK::getInstance()->desktop().setVideoReady(true);
     EXPECT_EQ(permission.getDecoItemPermission(2), 2);
 }
 

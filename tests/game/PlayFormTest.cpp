@@ -20,6 +20,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
+#include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
@@ -317,6 +318,8 @@ TEST_F(PlayFormTest, ComboLandingsScoreGroupSizeTimesTheRunAndResetAfterAMiss) {
         }
         EXPECT_EQ(play->sounds, sounds);
         EXPECT_EQ(play->getScore(), total);
+        // The display counts up to the score within a moment.
+        advance(PlayEffects::kScoreCountTime + 0.05);
         EXPECT_EQ(score->getString(), std::to_string(total));
         EXPECT_EQ(play->getComboCount(), s.combo);
         EXPECT_EQ(play->getBirdColumn(), s.to.x);

@@ -228,6 +228,64 @@ TEST_F(PlayLoopTest, HoldingWithOneUnitStepsOnceAndRelandsAtOnce) {
     EXPECT_EQ(play->getStepTiles().size(), 3u);
 }
 
+// Between a boxed-in landing and its game-over dialog (a second) the energy button rests: a
+// step back then would land again, end the game again and open a second dialog over the first.
+TEST_F(PlayLoopTest, OnceTheGameHasEndedTheEnergyButtonRestsUntilTheDialog) {
+    open();
+    paint({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......",
+           ".2....."});
+    putBird(0, 3);
+    move(0, 2, ETileColorType_COLOR1);
+    move(0, 1, ETileColorType_COLOR3);
+    play->setEnergy(2);
+    move(0, 0, ETileColorType_COLOR1);  // boxed in: (1, 0) painted, (0, 1) the last footprint
+    ASSERT_EQ(play->gameOvers, 0);
+    ASSERT_FALSE(play->getStepTiles().empty());
+    const TzTmxTile* bird = play->getBirdTile();
+
+    touch(perch::TouchPhase::Began, energyButton());
+    advance(2.5);
+    touch(perch::TouchPhase::Ended, energyButton());
+    advance(2);
+    EXPECT_EQ(play->getBirdTile(), bird) << "no step back once the game is over";
+    EXPECT_EQ(play->getEnergy(), 2);
+    EXPECT_EQ(play->gameOvers, 1);
+}
+
+// A release left pending by an earlier hold (its landing still owed) is not paid out after the
+// end either: it would land the bird again and end the game twice.
+TEST_F(PlayLoopTest, AReleaseAfterTheEndDoesNotLandTheBirdAgain) {
+    open();
+    paint({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......",
+           ".2....."});
+    putBird(0, 4);
+    move(0, 3, ETileColorType_COLOR1);
+    move(0, 2, ETileColorType_COLOR3);
+    // A hold that runs out of energy lands at once and leaves its release owed.
+    play->setEnergy(1);
+    touch(perch::TouchPhase::Began, energyButton());
+    advance(1.1);
+    touch(perch::TouchPhase::Ended, energyButton());
+    ASSERT_TRUE(play->getHasStepped());
+    // On round to (0, 0), boxed in by a footprint and the colour at (1, 0).
+    move(1, 3, ETileColorType_COLOR1);
+    move(1, 2, ETileColorType_COLOR3);
+    move(1, 1, ETileColorType_COLOR1);
+    move(0, 1, ETileColorType_COLOR2);
+    ASSERT_EQ(play->getBirdTile(), tile(0, 1));
+    ASSERT_TRUE(play->getHasStepped());
+    play->setEnergy(2);
+    move(0, 0, ETileColorType_COLOR1);  // boxed in
+    ASSERT_EQ(play->gameOvers, 0);
+
+    touch(perch::TouchPhase::Began, energyButton());
+    touch(perch::TouchPhase::Ended, energyButton());
+    advance(2);
+    EXPECT_EQ(play->gameOvers, 1);
+    EXPECT_EQ(play->getEnergy(), 2);
+    EXPECT_FALSE(play->getIsHolding());
+}
+
 TEST_F(PlayLoopTest, AShortPressTakesNoStepAndLandsNothing) {
     open();
     walkFourSteps();

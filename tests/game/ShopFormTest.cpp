@@ -10,6 +10,8 @@
 
 #include "app/HomeForm.h"
 #include "automation/AutomationState.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "dialogs/BuySuccessForm.h"
@@ -196,7 +198,7 @@ TEST_F(ShopFormTest, WhatEachBirdOffers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setUnlocked(c.id, c.unlocked);
-        AutomationState::get().videoReady = c.video;
+        SupSDK::getInstance()->desktop().setVideoReady(c.video);
         select(shop, c.id);
         EXPECT_EQ(shop.getSelectedItemID(), c.id);
         EXPECT_EQ(framed(shop), std::vector<int>{c.id});

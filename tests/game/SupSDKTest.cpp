@@ -1,4 +1,3 @@
-#include <algorithm>
 // SupSDK on the desktop: the stand-in for the phone's Java side.
 #include <gtest/gtest.h>
 
@@ -7,17 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "automation/AutomationState.h"
+#include "automation/Console.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/SilentAudio.h"
 #include "engine/core/Scene.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Language.h"
 #include "engine/platform/Log.h"
+#include "engine/text/Label.h"
 #include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
@@ -36,10 +44,13 @@ class SupSDKTest : public testing_support::StageFixture {
 protected:
     void SetUp() override {
         StageFixture::SetUp();
+        // The shipped texts: the video's title and hint come from them.
+        savedPaths_ = perch::FileUtils::instance().getSearchPaths();
+        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
 #ifdef BRAMBLE_HAVE_JNI
         perch::Jni::setJavaVM(nullptr);
 #endif
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         sdk().desktop().setUrlOpener([this](const std::string& url) {
             urls.push_back(url);
             return openerAnswer;
@@ -58,9 +69,10 @@ protected:
 
     void TearDown() override {
         sdk().desktop().setUrlOpener(nullptr);
-        AutomationState::get().videoReady = true;
+        SupSDK::getInstance()->desktop().setVideoReady(true);
         perch::resetLogSink();
         StageFixture::TearDown();
+        perch::FileUtils::instance().setSearchPaths(savedPaths_);
     }
 
     SupSDK& sdk() {
@@ -86,6 +98,7 @@ protected:
     std::vector<std::string> posted;
     std::vector<perch::Object*> objects;
     std::vector<bool> overlayWhenPosted;
+    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace
@@ -178,7 +191,7 @@ TEST_F(SupSDKTest, KeysDoNotReachTheScreenBehindAPlayingVideo) {
 }
 
 TEST_F(SupSDKTest, VideoOffMeansNotReadyAndNothingPlays) {
-    AutomationState::get().videoReady = false;
+    SupSDK::getInstance()->desktop().setVideoReady(false);
     EXPECT_FALSE(sdk().getHasVideo());
     sdk().showVideo();
     EXPECT_EQ(overlay(), nullptr);
@@ -186,8 +199,37 @@ TEST_F(SupSDKTest, VideoOffMeansNotReadyAndNothingPlays) {
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(logLines.size(), 1u);
 
-    AutomationState::get().videoReady = true;
+    SupSDK::getInstance()->desktop().setVideoReady(true);
     EXPECT_TRUE(sdk().getHasVideo());
+}
+
+// The console asks the bridge: `video on|off` is the bridge's own switch.
+TEST_F(SupSDKTest, TheConsoleVideoCommandSwitchesTheBridge) {
+    struct Host : ConsoleHost {
+        void frame() override { perch::Stage::current().tick(1.0f / 60.0f); }
+        bool capture(const std::string&, std::string&) override { return false; }
+    } host;
+    std::ostringstream out;
+    Console console(host, out);
+    EXPECT_TRUE(console.execute("video off"));
+    EXPECT_FALSE(sdk().getHasVideo());
+    EXPECT_TRUE(console.execute("video on"));
+    EXPECT_TRUE(sdk().getHasVideo());
+    EXPECT_FALSE(console.execute("video maybe"));
+    EXPECT_TRUE(sdk().getHasVideo());
+}
+
+// The platform layer knows nothing of the automation console above it.
+TEST(PlatformLayer, IncludesNothingOfTheConsole) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(fs::path(BRAMBLE_SOURCE_DIR) / "game/platform")) {
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            EXPECT_EQ(line.find("#include \"automation/"), std::string::npos)
+                << e.path().filename() << ": " << line;
+        }
+    }
 }
 
 TEST_F(SupSDKTest, ASecondRequestWhileOneIsPlayingIsIgnored) {
@@ -381,4 +423,39 @@ TEST(UrlEncodeTest, EncodesAllButUnreservedCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(urlEncode(c.in), c.out) << c.in;
     }
+}
+
+TEST_F(SupSDKTest, TheVideoSpeaksThePlayersLanguageOverSilentMusic) {
+    auto previous = perch::installAudio(std::make_unique<perch::SilentAudio>());
+    struct Case {
+        perch::LanguageType language;
+        const char* title;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {perch::LanguageType::English, "Video", "Tap to skip"},
+        {perch::LanguageType::Chinese, "\xE8\xA7\x86\xE9\xA2\x91",
+         "\xE7\x82\xB9\xE5\x87\xBB\xE8\xB7\xB3\xE8\xBF\x87"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        perch::setLanguageOverride(c.language);
+        perch::audio().setMusicVolume(0.8f);
+        sdk().showVideo();
+        perch::Node* shown = overlay();
+        ASSERT_NE(shown, nullptr);
+        auto text = [shown](const char* name) {
+            auto* label = dynamic_cast<perch::Label*>(shown->getChildByName(name));
+            return label != nullptr ? label->getString() : std::string("(none)");
+        };
+        EXPECT_EQ(text("Txt_Video"), c.title);
+        EXPECT_EQ(text("Txt_Skip"), c.hint);
+        advance(1.0);
+        EXPECT_FLOAT_EQ(perch::audio().getMusicVolume(), 0.0f) << "music over the video";
+        advance(1.1);
+        EXPECT_EQ(overlay(), nullptr);
+        EXPECT_FLOAT_EQ(perch::audio().getMusicVolume(), 0.8f) << "the music is back";
+    }
+    perch::clearLanguageOverride();
+    perch::installAudio(std::move(previous));
 }

@@ -81,6 +81,35 @@ std::string report(const std::string& file, const perch::TmxResult& result) {
         w.Int(ts.tileCount);
         w.Key("name");
         writeString(w, ts.name);
+        // How the tiles are cut: from one image ("image") or each its own ("collection").
+        w.Key("kind");
+        writeString(w, ts.isCollection() ? "collection" : "image");
+        if (ts.isCollection()) {
+            w.Key("images");
+            w.StartArray();
+            for (const perch::TmxTileImage& image : ts.images) {
+                w.StartObject();
+                w.Key("id");
+                w.Uint(image.id);
+                w.Key("image");
+                writeString(w, image.imageSource);
+                w.Key("width");
+                w.Int(image.width);
+                w.Key("height");
+                w.Int(image.height);
+                w.EndObject();
+            }
+            w.EndArray();
+        } else {
+            w.Key("image");
+            writeString(w, ts.imageSource);
+            w.Key("imagewidth");
+            w.Int(ts.imageWidth);
+            w.Key("imageheight");
+            w.Int(ts.imageHeight);
+            w.Key("columns");
+            w.Int(ts.columns);
+        }
         w.EndObject();
     }
     w.EndArray();

@@ -192,10 +192,18 @@ def bad_maps():
         "bad_gid_flipped.tmx": one_layer(encode(GROUND[:-1] + [99 | H_FLIP], "base64")),
         "bad_missing_image.tmx": map_xml(tileset_tiles("no_such.png") +
                                          layer("background2", encode(GROUND, "csv"))),
+        # Neither one image nor an image per tile: the tile has only a property.
         "bad_no_image.tmx": map_xml(
             '<tileset firstgid="1" name="pics" tilewidth="8" tileheight="8" tilecount="1" '
-            'columns="0"><tile id="0"><image source="tiles.png"/></tile></tileset>\n' +
+            'columns="0"><tile id="0"><properties><property name="x" value="1"/></properties>'
+            '</tile></tileset>\n' +
             layer("background2", encode(GROUND, "csv"))),
+        # Gid 10 falls in the gap a deleted tile left in the collection.
+        "bad_collection_gap.tmx": map_xml(
+            COLLECTION + layer("background2", encode([9, 10] + [0] * 13, "csv"))),
+        "bad_collection_image.tmx": map_xml(
+            COLLECTION.replace("props/tree.png", "props/no_such.png") +
+            layer("background2", encode([9] + [0] * 14, "csv"))),
         "bad_missing_tsx.tmx": map_xml('<tileset firstgid="1" source="no_such.tsx"/>\n' +
                                        layer("background2", encode(GROUND, "csv"))),
         "bad_tsx_xml.tmx": map_xml('<tileset firstgid="1" source="tilesets/broken.tsx"/>\n' +
@@ -228,6 +236,22 @@ def bad_maps():
         "bad_no_data.tmx": map_xml(ts + '<layer id="1" name="background2" width="5" '
                                    'height="3"/>\n'),
     }
+
+
+# An image collection as Tiled writes it: each tile its own image, of its own size, ids with a
+# gap where a tile was deleted (gids 9, 11 and 14), tilewidth and tileheight the largest tile.
+COLLECTION = (
+    '<tileset firstgid="9" name="props" tilewidth="16" tileheight="24" tilecount="3" '
+    'columns="0">\n'
+    ' <grid orientation="orthogonal" width="1" height="1"/>\n'
+    ' <tile id="0">\n  <image width="8" height="8" source="props/bush.png"/>\n </tile>\n'
+    ' <tile id="2">\n  <image width="16" height="24" source="props/tree.png"/>\n </tile>\n'
+    ' <tile id="5">\n  <image width="8" height="16" source="props/post.png"/>\n </tile>\n'
+    '</tileset>\n')
+
+
+def solid(width, height, colour):
+    return png(width, height, lambda x, y: colour + (255,))
 
 
 def main():
@@ -265,6 +289,35 @@ def main():
         tileset_tiles("spaced.png").replace('width="32" height="16"', 'width="40" height="40"')
         .replace('tilecount="8" columns="4"', 'tilecount="20" columns="5"') +
         layer("background2", encode(GROUND, "csv"))))
+
+    # Tiled's other two kinds of tileset. Older versions wrote no image size and no counts
+    # (Tiled takes them from the image); an image collection gives each tile its own picture.
+    write("old_no_sizes.tmx", map_xml(
+        '<tileset firstgid="1" name="tiles" tilewidth="8" tileheight="8">\n'
+        ' <image source="tiles.png"/>\n</tileset>\n' +
+        layer("background2", encode(GROUND, "csv"))))
+    write("props/bush.png", solid(8, 8, (0, 158, 115)), "wb")
+    write("props/tree.png", solid(16, 24, (213, 94, 0)), "wb")
+    write("props/post.png", solid(8, 16, (0, 114, 178)), "wb")
+    # Bush at (0, 2), tree at (2, 2) (its picture reaches two cells up), post flipped at (4, 1).
+    props = [0] * (W * H)
+    props[2 * W + 0] = 9
+    props[2 * W + 2] = 11
+    props[1 * W + 4] = 14 | H_FLIP
+    write("collection.tmx", map_xml(
+        '<tileset firstgid="1" source="tilesets/tiles.tsx"/>\n' + COLLECTION +
+        layer("background2", encode(GROUND, "csv")) +
+        layer("props", encode(props, "zlib"), lid=2)))
+    # The same collection in a .tsx of its own, its images found beside the .tsx.
+    write("tilesets/props.tsx",
+          '<?xml version="1.0" encoding="UTF-8"?>\n<tileset version="1.10" '
+          'tiledversion="1.10.2" ' + COLLECTION.split(" ", 2)[2]
+          .replace("props/", "../props/"))
+    write("collection_external.tmx", map_xml(
+        '<tileset firstgid="1" source="tilesets/tiles.tsx"/>\n'
+        '<tileset firstgid="9" source="tilesets/props.tsx"/>\n' +
+        layer("background2", encode(GROUND, "csv")) +
+        layer("props", encode(props, "zlib"), lid=2)))
 
     for name, text in bad_maps().items():
         write(name, text)

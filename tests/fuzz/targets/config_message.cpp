@@ -1,0 +1,7 @@
+// config/Message.json as a designer may leave it, read by the catalogues the game builds from it.
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzTarget.h"
+
+BRAMBLE_FUZZ_TARGET(config_message) {
+    fuzzing::fuzzConfigFile("config/Message.json", data, size);
+}
