@@ -20,4 +20,7 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgc
 # game with a signal reaches it (cmake -E env would keep them).
 find_program(BRAMBLE_QEMU qemu-aarch64-static qemu-aarch64 REQUIRED)
 find_program(BRAMBLE_ENV env REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${BRAMBLE_ENV} ASAN_OPTIONS=detect_leaks=0 ${BRAMBLE_QEMU})
+# Mesa's llvmpipe compiles shaders at run time, and that code crashes AddressSanitizer under
+# qemu; softpipe draws the same windows without it.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${BRAMBLE_ENV} ASAN_OPTIONS=detect_leaks=0 GALLIUM_DRIVER=softpipe ${BRAMBLE_QEMU})
