@@ -302,6 +302,14 @@ void TzTmxMap::hideTrack(TzTmxTile* tile) {
     }
 }
 
+void TzTmxMap::hideAllTracks() {
+    for (const auto& mark : tracks_) {
+        if (mark) {
+            mark->setVisible(false);
+        }
+    }
+}
+
 void TzTmxMap::showDiamondByTag(int tag) {
     TzTmxTile* tile = getTmxTileByTag(tag);
     if (tile == nullptr) {

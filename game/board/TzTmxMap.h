@@ -61,6 +61,8 @@ public:
     // The footprint mark of the tile's cell.
     virtual void showTrack(TzTmxTile* tile);
     virtual void hideTrack(TzTmxTile* tile);
+    // Every footprint mark at once (a fresh step), without a search per tile.
+    void hideAllTracks();
 
     virtual void showDiamondByTag(int tag);
     // hasDiamond turns false at once; the diamond shrinks away for 0.2 s and then `done` runs.
