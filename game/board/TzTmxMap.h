@@ -105,6 +105,10 @@ private:
     static void setBarrierText(perch::Widget* barrier, int count);
 
     std::vector<std::shared_ptr<TzTmxTile>> tiles_;
+    // Whether every tile's tag is its place plus one, as last checked.
+    mutable unsigned long tagsCheckedAt_ = ~0ul;
+    mutable size_t tagsCheckedCount_ = 0;
+    mutable bool tagsArePlaces_ = false;
     std::vector<std::shared_ptr<perch::ImageView>> tracks_;
     // The tiles' shape marks, drawn above the footprints.
     std::vector<std::shared_ptr<perch::ImageView>> marks_;
