@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench shots fuzz format clean web test-web
+.PHONY: all deps build run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android
 
 all: build
 
@@ -35,6 +35,16 @@ bench: build
 # The look book: every screen at every supported window size, both languages, in build/shots/.
 shots: build
 	@tools/make-shots.sh build/release/bramble build/shots
+
+# Not part of `make test`: these install foreign-architecture and Android packages.
+test-arm64:
+	@tools/test-arm64.sh
+
+check-libcxx:
+	@tools/check-libcxx.sh
+
+check-android:
+	@tools/check-android.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

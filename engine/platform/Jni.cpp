@@ -13,6 +13,11 @@ JavaVM* g_vm = nullptr;
 // Charset names are plain ASCII, so NewStringUTF is exact for them.
 constexpr const char* kUtf8 = "UTF-8";
 
+Jni::LookupObserver& lookupObserver() {
+    static Jni::LookupObserver observer;
+    return observer;
+}
+
 }  // namespace
 
 JniStaticMethod::JniStaticMethod(JniStaticMethod&& other) noexcept
@@ -74,8 +79,15 @@ JNIEnv* Jni::getEnv() {
     return env;
 }
 
+void Jni::setLookupObserver(LookupObserver observer) {
+    lookupObserver() = std::move(observer);
+}
+
 JniStaticMethod Jni::getStaticMethod(const char* classPath, const char* name,
                                      const char* signature) {
+    if (lookupObserver() && classPath != nullptr && name != nullptr && signature != nullptr) {
+        lookupObserver()(classPath, name, signature);
+    }
     JNIEnv* env = getEnv();
     if (env == nullptr || classPath == nullptr || name == nullptr || signature == nullptr) {
         return {};

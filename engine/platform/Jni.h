@@ -7,6 +7,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,12 @@ public:
     // classPath in slash form ("org/example/Thing"); signature in JNI form ("()Z").
     static JniStaticMethod getStaticMethod(const char* classPath, const char* name,
                                            const char* signature);
+
+    // Sees every static-method lookup, found or not and with or without a VM, before it is
+    // made: a check that the Java side declares all the game asks for collects them here.
+    using LookupObserver =
+        std::function<void(const char* classPath, const char* name, const char* signature)>;
+    static void setLookupObserver(LookupObserver observer);
 
     // Calls on a found method. An exception thrown by the Java method is cleared and logged;
     // the boolean and string calls then answer false and "".

@@ -17,6 +17,12 @@ namespace e2e {
 
 RunResult runBramble(const std::vector<std::string>& args, const std::string& input,
                      const std::vector<std::string>& unset, const std::string& root) {
+    return runProgram(BRAMBLE_BIN, args, input, unset, root);
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::vector<std::string>& unset,
+                     const std::string& root) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         return {};
@@ -30,7 +36,7 @@ RunResult runBramble(const std::vector<std::string>& args, const std::string& in
             close(fd);
         }
         std::vector<char*> argv;
-        std::string bin = BRAMBLE_BIN;
+        std::string bin = program;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) {

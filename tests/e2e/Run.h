@@ -19,6 +19,11 @@ struct RunResult {
 RunResult runBramble(const std::vector<std::string>& args, const std::string& input = "",
                      const std::vector<std::string>& unset = {}, const std::string& root = "");
 
+// The same for another build of the program, such as the host's next to a cross build.
+RunResult runProgram(const std::string& bin, const std::vector<std::string>& args,
+                     const std::string& input = "", const std::vector<std::string>& unset = {},
+                     const std::string& root = "");
+
 // The JSON lines of the output (the `state` answers), parsed; other lines are skipped.
 std::vector<rapidjson::Document> stateLines(const std::string& out);
 

@@ -305,7 +305,12 @@ TEST_F(Stages, AddedChecksRunWithTheStagesUntilRemovedOrReset) {
 
 #ifdef BRAMBLE_VALIDATE
 TEST_F(Stages, AValidatingBuildStopsAtTheFirstUpdateThatBreaksARule) {
+#ifdef BRAMBLE_TESTS_EMULATED
+    // An emulated program cannot exec itself again; a plain fork runs the same statement.
+    GTEST_FLAG_SET(death_test_style, "fast");
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
     stage().addCheck("broken", [](std::vector<std::string>& faults) {
         faults.push_back("the test's rule is broken");
     });

@@ -97,7 +97,7 @@ TEST_F(SceneFlowTest, LogoShowsForTwoSecondsThenHome) {
     EXPECT_EQ(logo->getRootWidget()->getLocalZOrder(), 1);
     auto* white = dynamic_cast<perch::ColorLayer*>(logo->getChildren().front().get());
     ASSERT_NE(white, nullptr);
-    EXPECT_EQ(white->getColor(), perch::Color3B(255, 255, 255));
+    EXPECT_EQ(white->getColor(), perch::Color3B::white());
     perch::Widget* img = widget(logo->getRootWidget(), "Img_Logo");
     EXPECT_EQ(img->getPosition(), perch::Vec2(320, 576));
     EXPECT_EQ(widget(logo->getRootWidget(), "Panel_Bg")->getContentSize(), perch::Size(640, 960));
@@ -141,7 +141,7 @@ TEST_F(SceneFlowTest, HomeScreenLayout) {
     auto* sky = dynamic_cast<perch::ColorLayer*>(h->getChildren().front().get());
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->getLocalZOrder(), -1);
-    EXPECT_EQ(sky->getColor(), perch::Color3B(89, 212, 255));
+    EXPECT_EQ(sky->getColor(), (perch::Color3B{89, 212, 255}));
 
     perch::Widget* bg = homeWidget("Img_Bg");
     EXPECT_FLOAT_EQ(bg->getScaleX() * bg->getContentSize().width, 640);
@@ -253,7 +253,7 @@ TEST_F(SceneFlowTest, StartButtonLeadsToTheGameHalfASecondAfterRelease) {
     auto* cyan = dynamic_cast<perch::ColorLayer*>(game->getChildren().front().get());
     ASSERT_NE(cyan, nullptr);
     EXPECT_EQ(cyan->getLocalZOrder(), -1);
-    EXPECT_EQ(cyan->getColor(), perch::Color3B(120, 230, 240));
+    EXPECT_EQ(cyan->getColor(), (perch::Color3B{120, 230, 240}));
 }
 
 TEST_F(SceneFlowTest, TwoReleasesMakeOneGameScene) {

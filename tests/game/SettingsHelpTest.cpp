@@ -51,8 +51,6 @@ protected:
     }
 };
 
-constexpr float kFrame = 1.0f / 60;
-
 class SettingsHelpTest : public NavFixture {
 protected:
     void SetUp() override {

@@ -1,8 +1,13 @@
 // SupSDK on the desktop: the stand-in for the phone's Java side.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -296,16 +301,42 @@ TEST_F(SupSDKTest, ALinkTheSystemRefusesLeavesOneLogLine) {
 class FakeXdgOpen {
 public:
     FakeXdgOpen() {
+        // The system's opener returns before the program it starts has run, so the fake also
+        // drops a byte into a pipe the test can wait on. Opened both ways, it never blocks.
+        const std::string opened = dir.file("opened");
+        ::mkfifo(opened.c_str(), 0600);
+        openedFd = ::open(opened.c_str(), O_RDONLY | O_NONBLOCK);
         const std::string script = dir.file("xdg-open");
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << dir.file("links")
-                              << "\"\n";
+                              << "\"\nprintf . 1<> \"" << opened << "\"\n";
         ::chmod(script.c_str(), 0755);
         const char* path = std::getenv("PATH");
         savedPath = path != nullptr ? path : "";
         setenv("PATH", (dir.path() + ":" + savedPath).c_str(), 1);
     }
-    ~FakeXdgOpen() { setenv("PATH", savedPath.c_str(), 1); }
+    ~FakeXdgOpen() {
+        setenv("PATH", savedPath.c_str(), 1);
+        if (openedFd >= 0) {
+            ::close(openedFd);
+        }
+    }
     std::string links() const { return testing_support::readBytes(dir.file("links")); }
+    // Waits until the fake has been run once more and has noted its link.
+    bool waitForOpen() const {
+        pollfd p{openedFd, POLLIN, 0};
+        char byte = 0;
+        while (openedFd >= 0) {
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) {
+                return false;
+            }
+            if (::read(openedFd, &byte, 1) == 1) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int openedFd = -1;
 
     testing_support::TempDir dir;
     std::string savedPath;
@@ -315,6 +346,7 @@ TEST_F(SupSDKTest, WindowedRunsHandTheLinkToTheSystemAndOthersOnlyNoteIt) {
     FakeXdgOpen system;
     sdk().desktop().takeRequestedLinks();
     EXPECT_TRUE(DesktopBridge::openWithSystem("https://example.org/a"));
+    ASSERT_TRUE(system.waitForOpen());
     EXPECT_EQ(system.links(), "https://example.org/a\n") << "the fake stands in for a browser";
 
     sdk().desktop().setUrlOpener(nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/Jni.h"
@@ -59,16 +60,22 @@ void bindNatives(JNIEnv* e) {
 
 void start() {
     std::string classPath = std::string("-Djava.class.path=") + BRAMBLE_JAVA_CLASSPATH;
-    JavaVMOption options[] = {
+    std::vector<JavaVMOption> options = {
         {const_cast<char*>(classPath.c_str()), nullptr},
         // Reports misuse of the JNI (such as a call with an exception pending) on the console.
         {const_cast<char*>("-Xcheck:jni"), nullptr},
         {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&jvmPrint)},
     };
+#ifdef BRAMBLE_JVM_EMULATED
+    // Under qemu, in a process with AddressSanitizer, the JVM does not start with its shared
+    // class archive or compressed class pointers: both want address ranges reserved up front.
+    options.push_back({const_cast<char*>("-Xshare:off"), nullptr});
+    options.push_back({const_cast<char*>("-XX:-UseCompressedClassPointers"), nullptr});
+#endif
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
-    args.nOptions = 3;
-    args.options = options;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
     void* envOut = nullptr;
     const jint r = JNI_CreateJavaVM(&g_vm, &envOut, &args);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/NumberParser.h"
 #include "gesture/GeometricRecognizer.h"
 
 namespace {
@@ -76,7 +77,7 @@ ParsedLine parseStroke(std::string_view line) {
         if (first != last && *first == '+') {
             ++first;
         }
-        const auto [ptr, ec] = std::from_chars(first, last, value);
+        const auto [ptr, ec] = perch::parseNumber(first, last, value);
         if (ec == std::errc::result_out_of_range) {
             parsed.error = quote(token) + " is out of range";
             return parsed;
