@@ -73,6 +73,9 @@ void Node::addChild(const std::shared_ptr<Node>& child, int localZ, const std::s
 void Node::insertChild(const std::shared_ptr<Node>& child) {
     child->parent_ = this;
     child->arrival_ = nextArrival_++;
+    if (visiting_ > 0) {
+        retireChildren();
+    }
     auto pos = std::upper_bound(children_.begin(), children_.end(), child,
                                 [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
                                     return a->localZ_ < b->localZ_;
@@ -91,6 +94,11 @@ void Node::sortChild(Node* child) {
         return;
     }
     std::shared_ptr<Node> keep = *it;
+    if (visiting_ > 0) {
+        const auto at = it - children_.begin();
+        retireChildren();
+        it = children_.begin() + at;
+    }
     children_.erase(it);
     keep->arrival_ = nextArrival_++;
     auto pos = std::upper_bound(children_.begin(), children_.end(), keep,
@@ -135,6 +143,11 @@ void Node::removeChild(Node* child, bool cleanup) {
     }
     it = std::find(children_.begin(), children_.end(), keep);
     if (it != children_.end()) {
+        if (visiting_ > 0) {
+            const auto at = it - children_.begin();
+            retireChildren();
+            it = children_.begin() + at;
+        }
         children_.erase(it);
     }
     keep->parent_ = nullptr;
@@ -149,6 +162,9 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 
 void Node::removeAllChildren(bool cleanup) {
     std::shared_ptr<Object> keepSelf = weak_from_this().lock();
+    if (visiting_ > 0) {
+        retireChildren();
+    }
     auto old = std::move(children_);
     children_.clear();
     for (auto& c : old) {
@@ -548,16 +564,34 @@ void Node::visit(Renderer& renderer, const DrawState& parent) {
         draw(renderer, state);
         return;
     }
+    // Walks the list as it was when the visit began: a change to it during the visit (drawing
+    // code should not, but may) moves that list aside and works on a copy, so nothing walked
+    // here goes away or moves under the walk.
+    struct Visiting {
+        Node& node;
+        explicit Visiting(Node& n) : node(n) { ++node.visiting_; }
+        ~Visiting() {
+            if (--node.visiting_ == 0 && !node.retired_.empty()) {
+                auto done = std::move(node.retired_);
+                node.retired_.clear();
+            }
+        }
+    } visiting(*this);
+    const std::shared_ptr<Node>* list = children_.data();
+    const size_t n = children_.size();
     size_t i = 0;
-    // A copy: drawing code must not change the tree, but a child list may still be reordered.
-    auto snapshot = children_;
-    for (; i < snapshot.size() && snapshot[i]->localZ_ < 0; ++i) {
-        snapshot[i]->visit(renderer, state);
+    for (; i < n && list[i]->localZ_ < 0; ++i) {
+        list[i]->visit(renderer, state);
     }
     draw(renderer, state);
-    for (; i < snapshot.size(); ++i) {
-        snapshot[i]->visit(renderer, state);
+    for (; i < n; ++i) {
+        list[i]->visit(renderer, state);
     }
+}
+
+void Node::retireChildren() {
+    retired_.push_back(std::move(children_));
+    children_ = retired_.back();
 }
 
 void Node::walkDrawOrder(const std::function<void(Node&)>& fn) {

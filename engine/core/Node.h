@@ -221,8 +221,14 @@ private:
     void addTimer(Timer t);
     float cascadedOpacity() const;
 
+    // Before the child list changes during a visit of this node: the list being walked is kept
+    // aside, unchanged, until the visit ends, and the change goes to a copy.
+    void retireChildren();
+
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
+    std::vector<std::vector<std::shared_ptr<Node>>> retired_;
+    int visiting_ = 0;
     uint64_t arrival_ = 0;
     uint64_t nextArrival_ = 0;
     int localZ_ = 0;

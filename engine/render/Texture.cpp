@@ -113,8 +113,10 @@ bool Texture::isOpaque() const {
 }
 
 TextureCache& TextureCache::instance() {
-    static TextureCache cache;
-    return cache;
+    // Never destroyed: a renderer torn down by another static at exit still releases its
+    // handles here, and exit order of statics is not ours to rely on.
+    static TextureCache* cache = new TextureCache();
+    return *cache;
 }
 
 std::shared_ptr<Texture> TextureCache::fromSurface(const std::string& key, SDL_Surface* surface) {
@@ -175,13 +177,60 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& path) {
     return tex;
 }
 
+namespace {
+
+size_t pixelBytes(const Texture& t) {
+    return static_cast<size_t>(t.width()) * static_cast<size_t>(t.height()) * 4u;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::findText(const std::string& key) {
+    auto it = textIndex_.find(key);
+    if (it == textIndex_.end()) {
+        return nullptr;
+    }
+    texts_.splice(texts_.begin(), texts_, it->second);
+    return it->second->second;
+}
+
+void TextureCache::keepText(const std::string& key, const std::shared_ptr<Texture>& texture) {
+    if (!texture) {
+        return;
+    }
+    const size_t bytes = pixelBytes(*texture);
+    if (bytes > kTextBudgetBytes / 4) {
+        return;
+    }
+    if (auto it = textIndex_.find(key); it != textIndex_.end()) {
+        textBytes_ -= pixelBytes(*it->second->second);
+        texts_.erase(it->second);
+        textIndex_.erase(it);
+    }
+    texts_.emplace_front(key, texture);
+    textIndex_[key] = texts_.begin();
+    textBytes_ += bytes;
+    while (textBytes_ > kTextBudgetBytes && !texts_.empty()) {
+        const TextEntry& last = texts_.back();
+        textBytes_ -= pixelBytes(*last.second);
+        textIndex_.erase(last.first);
+        texts_.pop_back();
+    }
+}
+
 void TextureCache::clear() {
     textures_.clear();
     reportedMissing_.clear();
+    textIndex_.clear();
+    texts_.clear();
+    textBytes_ = 0;
 }
 
 void TextureCache::releaseNative() {
     for (auto& [key, tex] : textures_) {
+        tex->native.reset();
+    }
+    for (auto& [key, tex] : texts_) {
         tex->native.reset();
     }
 }

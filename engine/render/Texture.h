@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 struct SDL_Surface;
 
@@ -46,13 +49,27 @@ public:
     std::shared_ptr<Texture> get(const std::string& path);
     // Takes ownership of the surface (converted to RGBA).
     static std::shared_ptr<Texture> fromSurface(const std::string& key, SDL_Surface* surface);
+    // Rendered text by a key naming its text and style: captions such as "+30" come back
+    // move after move, and rendering them costs far more than the move itself. The least
+    // recently used go first once the kept pixels pass kTextBudgetBytes; a texture bigger
+    // than a quarter of that is never kept.
+    static constexpr size_t kTextBudgetBytes = 4u << 20;
+    std::shared_ptr<Texture> findText(const std::string& key);
+    void keepText(const std::string& key, const std::shared_ptr<Texture>& texture);
+    size_t textCount() const { return textIndex_.size(); }
+    size_t textBytes() const { return textBytes_; }
+    // Forgets images and rendered text alike.
     void clear();
     // Drops every renderer handle; called by a renderer that is shutting down.
     void releaseNative();
 
 private:
+    using TextEntry = std::pair<std::string, std::shared_ptr<Texture>>;
     std::unordered_map<std::string, std::shared_ptr<Texture>> textures_;
     std::unordered_map<std::string, bool> reportedMissing_;
+    std::list<TextEntry> texts_;  // most recently used first
+    std::unordered_map<std::string, std::list<TextEntry>::iterator> textIndex_;
+    size_t textBytes_ = 0;
 };
 
 }  // namespace perch

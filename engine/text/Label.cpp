@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -203,8 +205,8 @@ void Label::rebuild() {
     Size textSize;
     TTF_Font* font = nullptr;
     TTF_Font* outlined = nullptr;
+    const int points = std::max(1, static_cast<int>(std::lround(fontSize_)));
     if (!fontFile_.empty()) {
-        const int points = std::max(1, static_cast<int>(std::lround(fontSize_)));
         font = FontCache::instance().get(fontFile_, points);
         if (font != nullptr && outlineWidth_ > 0) {
             outlined = FontCache::instance().get(fontFile_, points, outlineWidth_);
@@ -214,24 +216,49 @@ void Label::rebuild() {
         if (text_.empty()) {
             textSize = {0, static_cast<float>(TTF_FontHeight(font))};
         } else {
-            // Wrap only text that does not fit: SDL_ttf makes a wrapped surface as wide as the
-            // wrap width, and a tight one lets short text be aligned in the area like any other.
-            int wrap = 0;
-            if (area_.width > 0 && static_cast<float>(widestLine(font, text_)) > area_.width) {
-                wrap = std::max(1, static_cast<int>(area_.width));
+            // The picture depends on nothing else, so equal labels share one texture.
+            const std::string key = renderKey(points);
+            TextureCache& cache = TextureCache::instance();
+            texture_ = cache.findText(key);
+            if (!texture_) {
+                // Wrap only text that does not fit: SDL_ttf makes a wrapped surface as wide as
+                // the wrap width, and a tight one lets short text be aligned in the area like
+                // any other.
+                int wrap = 0;
+                if (area_.width > 0 && static_cast<float>(widestLine(font, text_)) > area_.width) {
+                    wrap = std::max(1, static_cast<int>(area_.width));
+                }
+                SDL_Surface* s = renderText(font, outlined, text_, textColor_, outlineWidth_,
+                                            outlineColor_, wrap, wrappedAlign(hAlign_));
+                if (s == nullptr) {
+                    log("label: cannot render \"%s\" (%s)", text_.c_str(), TTF_GetError());
+                } else {
+                    ++renderCount_;
+                    texture_ = TextureCache::fromSurface("label:" + text_, s);
+                    cache.keepText(key, texture_);
+                }
             }
-            SDL_Surface* s = renderText(font, outlined, text_, textColor_, outlineWidth_,
-                                        outlineColor_, wrap, wrappedAlign(hAlign_));
-            if (s == nullptr) {
-                log("label: cannot render \"%s\" (%s)", text_.c_str(), TTF_GetError());
-            } else {
-                ++renderCount_;
-                textSize = {static_cast<float>(s->w), static_cast<float>(s->h)};
-                texture_ = TextureCache::fromSurface("label:" + text_, s);
+            if (texture_) {
+                textSize = {static_cast<float>(texture_->width()),
+                            static_cast<float>(texture_->height())};
             }
         }
     }
     placeText(textSize);
+}
+
+// Everything the rendered picture depends on: the resolved font, its size, the text, both
+// colours, the outline, the wrapping area's width and the line alignment.
+std::string Label::renderKey(int points) const {
+    std::string key = FileUtils::instance().fullPathFor(fontFile_);
+    char style[96];
+    std::snprintf(style, sizeof style, "|%d|%02x%02x%02x%02x|%d|%02x%02x%02x%02x|%a|%d|", points,
+                  textColor_.r, textColor_.g, textColor_.b, textColor_.a, outlineWidth_,
+                  outlineColor_.r, outlineColor_.g, outlineColor_.b, outlineColor_.a,
+                  static_cast<double>(area_.width), static_cast<int>(hAlign_));
+    key += style;
+    key += text_;
+    return key;
 }
 
 void Label::placeText(const Size& textSize) {

@@ -15,7 +15,8 @@ enum class TextVAlign { Top, Center, Bottom };
 // UTF-8 text in a TTF font. Its content size is the rendered text, or the area when one is set
 // (text then wraps inside it and is aligned within it). A font that cannot be loaded leaves an
 // empty label and one log line. The text is rendered to a texture once per change of text or
-// style, never per frame; the node's colour and opacity tint that texture when drawn.
+// style, never per frame, and labels of equal text and style share it (kept a while in the
+// texture cache); the node's colour and opacity tint that texture when drawn.
 class Label : public Node {
 public:
     // Sizes beyond these are clamped (one log line): no screen shows a bigger glyph, and the
@@ -53,7 +54,8 @@ public:
     // space, inside the content rectangle.
     const std::shared_ptr<Texture>& getTexture() const { return texture_; }
     const Rect& getTextRect() const { return textRect_; }
-    // How many times the text has been rendered; for tests of the caching.
+    // How many times this label has rendered its text (not counting pictures it found already
+    // rendered); for tests of the caching.
     int getRenderCount() const { return renderCount_; }
 
     void draw(Renderer& renderer, const DrawState& state) override;
@@ -62,6 +64,7 @@ private:
     void markDirty();
     void rebuild();
     void placeText(const Size& textSize);
+    std::string renderKey(int points) const;
 
     std::string text_;
     std::string fontFile_;

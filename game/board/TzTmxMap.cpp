@@ -231,6 +231,21 @@ void TzTmxMap::setTileCallFunc(const TzTmxTile::TileFunc& func) {
 }
 
 TzTmxTile* TzTmxMap::getTmxTileByTag(int tag) const {
+    // A board looks tiles up many times a move. While every tile still has the tag it was
+    // made with (its place plus one; checked again after any retagging), the tag is its place.
+    if (tagsCheckedAt_ != TzTmxTile::retagCount() || tagsCheckedCount_ != tiles_.size()) {
+        tagsCheckedAt_ = TzTmxTile::retagCount();
+        tagsCheckedCount_ = tiles_.size();
+        tagsArePlaces_ = true;
+        for (size_t i = 0; i < tiles_.size() && tagsArePlaces_; ++i) {
+            tagsArePlaces_ = tiles_[i] && tiles_[i]->getTileTag() == static_cast<int>(i) + 1;
+        }
+    }
+    if (tagsArePlaces_) {
+        return tag >= 1 && static_cast<size_t>(tag) <= tiles_.size()
+                   ? tiles_[static_cast<size_t>(tag - 1)].get()
+                   : nullptr;
+    }
     const int i = findIndex(tiles_, tag, [](const TzTmxTile& t) { return t.getTileTag(); });
     return i < 0 ? nullptr : tiles_[static_cast<size_t>(i)].get();
 }
@@ -299,6 +314,14 @@ void TzTmxMap::hideTrack(TzTmxTile* tile) {
     }
     if (perch::ImageView* mark = getTrackByTag(tile->getTileTag())) {
         mark->setVisible(false);
+    }
+}
+
+void TzTmxMap::hideAllTracks() {
+    for (const auto& mark : tracks_) {
+        if (mark) {
+            mark->setVisible(false);
+        }
     }
 }
 

@@ -61,6 +61,8 @@ public:
     // The footprint mark of the tile's cell.
     virtual void showTrack(TzTmxTile* tile);
     virtual void hideTrack(TzTmxTile* tile);
+    // Every footprint mark at once (a fresh step), without a search per tile.
+    void hideAllTracks();
 
     virtual void showDiamondByTag(int tag);
     // hasDiamond turns false at once; the diamond shrinks away for 0.2 s and then `done` runs.
@@ -103,6 +105,10 @@ private:
     static void setBarrierText(perch::Widget* barrier, int count);
 
     std::vector<std::shared_ptr<TzTmxTile>> tiles_;
+    // Whether every tile's tag is its place plus one, as last checked.
+    mutable unsigned long tagsCheckedAt_ = ~0ul;
+    mutable size_t tagsCheckedCount_ = 0;
+    mutable bool tagsArePlaces_ = false;
     std::vector<std::shared_ptr<perch::ImageView>> tracks_;
     // The tiles' shape marks, drawn above the footprints.
     std::vector<std::shared_ptr<perch::ImageView>> marks_;

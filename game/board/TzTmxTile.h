@@ -30,7 +30,12 @@ public:
     virtual bool initWithFile(const std::string& file);
 
     virtual int getTileTag() const { return tileTag_; }
-    virtual void setTileTag(int tag) { tileTag_ = tag; }
+    virtual void setTileTag(int tag) {
+        tileTag_ = tag;
+        ++retagCount_;
+    }
+    // Bumped by every setTileTag, so a board knows when its tags may have changed.
+    static unsigned long retagCount() { return retagCount_; }
     // The cell centre in map coordinates.
     virtual perch::Vec2 getTilePos() const { return tilePos_; }
     virtual void setTilePos(const perch::Vec2& pos) { tilePos_ = pos; }
@@ -74,6 +79,7 @@ public:
 
 private:
     int tileTag_ = 0;
+    static inline unsigned long retagCount_ = 0;
     perch::Vec2 tilePos_;
     ETileColorType tileColor_ = ETileColorType_BLANK;
     perch::Size tileSize_;

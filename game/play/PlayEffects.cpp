@@ -153,10 +153,12 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
         // Built in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on "+" + to_string(...).
         std::string caption = "+";
         caption += std::to_string(landing.points);
-        if (auto points = perch::Label::create(caption, kFont, 46)) {
+        // Styled before the text is set, so the caption is rendered (or found rendered) once.
+        if (auto points = perch::Label::create("", kFont, 46)) {
             points->setName(kPointsName);
             points->setTextColor(kPointsColour);
             points->enableOutline(kOutline, 4);
+            points->setString(caption);
             points->setPosition(centre);
             points->setScale(0.6f);
             over_->addChild(points, 1);
@@ -178,11 +180,11 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
             }
             const float size = std::min(76.0f + 12.0f * static_cast<float>(combo - 2), 136.0f);
             // U+00D7, the multiplication sign.
-            if (auto banner =
-                    perch::Label::create("\xC3\x97" + std::to_string(combo), kFont, size)) {
+            if (auto banner = perch::Label::create("", kFont, size)) {
                 banner->setName(kComboName);
                 banner->setTextColor(kComboColour);
                 banner->enableOutline(kOutline, 5);
+                banner->setString("\xC3\x97" + std::to_string(combo));
                 const float w = static_cast<float>(state.width) * map_->getMapTileSize().width;
                 const float h = static_cast<float>(state.height) * map_->getMapTileSize().height;
                 banner->setPosition(w * 0.5f, h * 0.62f);

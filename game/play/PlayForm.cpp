@@ -647,9 +647,7 @@ void PlayForm::freshStep() {
     if (!map_) {
         return;
     }
-    for (const auto& tile : map_->getTiles()) {
-        map_->hideTrack(tile.get());
-    }
+    map_->hideAllTracks();
     for (TzTmxTile* tile : tilesAt(state_.steps)) {
         map_->showTrack(tile);
     }

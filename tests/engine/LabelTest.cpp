@@ -335,3 +335,97 @@ TEST_F(AtlasLabelTest, MissingStripDrawsNothing) {
 }
 
 }  // namespace
+
+// Captions such as the board's "+30" come back move after move: a label of the same text and
+// style takes the picture already rendered, and any difference in style renders anew.
+TEST_F(LabelTest, EqualLabelsShareOneRenderedPicture) {
+    auto styled = [](const std::string& text, Color4B fill, int outline) {
+        auto l = Label::create("", kFont, 46);
+        l->setTextColor(fill);
+        if (outline > 0) {
+            l->enableOutline({40, 20, 0, 255}, outline);
+        }
+        l->setString(text);
+        return l;
+    };
+    auto first = styled("+30", {255, 220, 90, 255}, 4);
+    ASSERT_NE(first->getTexture(), nullptr);
+    EXPECT_EQ(first->getRenderCount(), 1);
+
+    auto again = styled("+30", {255, 220, 90, 255}, 4);
+    EXPECT_EQ(again->getRenderCount(), 0);
+    EXPECT_EQ(again->getTexture(), first->getTexture());
+    EXPECT_EQ(again->getContentSize(), first->getContentSize());
+    EXPECT_EQ(again->getTextRect(), first->getTextRect());
+
+    struct Case {
+        const char* what;
+        std::string text;
+        Color4B fill;
+        int outline;
+    };
+    const Case others[] = {
+        {"other text", "+60", {255, 220, 90, 255}, 4},
+        {"other fill", "+30", {255, 220, 91, 255}, 4},
+        {"other outline width", "+30", {255, 220, 90, 255}, 5},
+        {"no outline", "+30", {255, 220, 90, 255}, 0},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.what);
+        auto other = styled(c.text, c.fill, c.outline);
+        EXPECT_EQ(other->getRenderCount(), 1);
+        EXPECT_NE(other->getTexture(), first->getTexture());
+    }
+    // Other outline colour, size and font file also render anew.
+    auto brown = Label::create("", kFont, 46);
+    brown->setTextColor({255, 220, 90, 255});
+    brown->enableOutline({41, 20, 0, 255}, 4);
+    brown->setString("+30");
+    EXPECT_EQ(brown->getRenderCount(), 1);
+    auto bigger = Label::create("+30", kFont, 47);
+    auto plain = Label::create("+30", kFont, 46);
+    EXPECT_NE(bigger->getTexture(), plain->getTexture());
+
+    // The same text wrapped in an area is another picture.
+    auto wide = Label::create("one two three four", kFont, 24);
+    auto narrow = Label::create("one two three four", kFont, 24);
+    narrow->setDimensions({80, 0});
+    EXPECT_NE(narrow->getTexture(), wide->getTexture());
+    EXPECT_GT(narrow->getTexture()->height(), wide->getTexture()->height());
+
+    // A cleared cache renders again.
+    perch::TextureCache::instance().clear();
+    auto afterClear = styled("+30", {255, 220, 90, 255}, 4);
+    EXPECT_EQ(afterClear->getRenderCount(), 1);
+}
+
+// The kept pictures stay within their budget, the least recently used going first, and a
+// picture bigger than a quarter of it is never kept.
+TEST_F(LabelTest, KeptTextPicturesStayWithinTheirBudget) {
+    perch::TextureCache& cache = perch::TextureCache::instance();
+    auto kept = Label::create("0", kFont, 200);
+    const size_t each = static_cast<size_t>(kept->getTexture()->width()) *
+                        static_cast<size_t>(kept->getTexture()->height()) * 4u;
+    ASSERT_GT(each, 0u);
+    for (int i = 1; i < 400; ++i) {
+        Label::create(std::to_string(i), kFont, 200);
+        if (i % 10 == 0) {
+            // Used again now and then, so it stays while others go.
+            EXPECT_EQ(Label::create("0", kFont, 200)->getRenderCount(), 0) << i;
+        }
+        EXPECT_LE(cache.textBytes(), perch::TextureCache::kTextBudgetBytes) << i;
+    }
+    EXPECT_LT(cache.textCount(), 399u);
+    // The earliest ones not used since are gone.
+    EXPECT_EQ(Label::create("1", kFont, 200)->getRenderCount(), 1);
+
+    // Too big to keep: rendered each time, and the kept set is untouched.
+    const size_t before = cache.textCount();
+    auto huge = Label::create("WWWW", kFont, 500);
+    ASSERT_NE(huge->getTexture(), nullptr);
+    ASSERT_GT(static_cast<size_t>(huge->getTexture()->width()) *
+                  static_cast<size_t>(huge->getTexture()->height()) * 4u,
+              perch::TextureCache::kTextBudgetBytes / 4);
+    EXPECT_EQ(Label::create("WWWW", kFont, 500)->getRenderCount(), 1);
+    EXPECT_EQ(cache.textCount(), before);
+}

@@ -344,3 +344,87 @@ TEST_F(Nodes, AnActionOutlivingItsNodeForgetsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node that records its drawing by name and may change the tree while it draws.
+class DrawHook : public Node {
+public:
+    std::function<void(DrawHook&)> onDraw;
+    std::shared_ptr<std::string> drawn;
+    void draw(Renderer& /*renderer*/, const DrawState& /*state*/) override {
+        *drawn += getName();
+        if (onDraw) {
+            auto once = std::move(onDraw);
+            onDraw = nullptr;
+            once(*this);
+        }
+    }
+};
+
+}  // namespace
+
+// Drawing code should leave the tree alone, but a change it makes anyway must neither crash
+// nor disturb the walk under way: the frame draws the list as it began, the next one the new.
+TEST_F(Nodes, TreeChangesWhileDrawingTakeEffectNextFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(DrawHook& self, Node& parent, Node& root)> change;
+        const char* firstFrame;
+        const char* nextFrame;
+    };
+    const Case cases[] = {
+        {"removes itself", [](DrawHook& self, Node&, Node&) { self.removeFromParent(); }, "Pabc",
+         "Pac"},
+        {"removes a later sibling",
+         [](DrawHook&, Node& parent, Node&) { parent.removeChild(parent.getChildByName("c")); }, "Pabc", "Pab"},
+        {"removes an earlier sibling",
+         [](DrawHook&, Node& parent, Node&) { parent.removeChild(parent.getChildByName("a")); }, "Pabc", "Pbc"},
+        {"removes every sibling", [](DrawHook&, Node& parent, Node&) { parent.removeAllChildren(); },
+         "Pabc", "P"},
+        {"adds a sibling",
+         [](DrawHook&, Node& parent, Node&) {
+             auto d = std::make_shared<DrawHook>();
+             d->drawn = static_cast<DrawHook&>(*parent.getChildByName("a")).drawn;
+             d->setName("d");
+             parent.addChild(d, 5);
+         },
+         "Pabc", "Pabcd"},
+        {"moves itself last", [](DrawHook& self, Node&, Node&) { self.setLocalZOrder(9); }, "Pabc",
+         "Pacb"},
+        {"takes its parent out of the tree",
+         [](DrawHook&, Node& parent, Node&) { parent.removeFromParent(); }, "Pabc", ""},
+        {"empties the root", [](DrawHook&, Node&, Node& root) { root.removeAllChildren(); }, "Pabc",
+         ""},
+    };
+    CapturingRenderer r;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto drawn = std::make_shared<std::string>();
+        auto root = Node::create();
+        auto make = [&](const char* name) {
+            auto n = std::make_shared<DrawHook>();
+            n->setName(name);
+            n->drawn = drawn;
+            return n;
+        };
+        std::weak_ptr<Node> parentSeen;
+        {
+            auto parent = make("P");
+            root->addChild(parent);
+            for (const char* name : {"a", "b", "c"}) {
+                parent->addChild(make(name));
+            }
+            auto* b = static_cast<DrawHook*>(parent->getChildByName("b"));
+            Node* p = parent.get();
+            Node* rt = root.get();
+            b->onDraw = [&c, p, rt](DrawHook& self) { c.change(self, *p, *rt); };
+            parentSeen = parent;
+        }  // from here on only the tree holds its nodes
+        root->visit(r, DrawState{});
+        EXPECT_EQ(*drawn, c.firstFrame);
+        drawn->clear();
+        root->visit(r, DrawState{});
+        EXPECT_EQ(*drawn, c.nextFrame);
+    }
+}

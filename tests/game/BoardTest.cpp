@@ -135,6 +135,39 @@ TEST_F(BoardTest, TagsAndCellsRunFromTheBottomLeft) {
     }
 }
 
+// Looking a tile up by tag finds the first tile that carries it, also after tiles are retagged
+// (the board then cannot take the tag for the tile's place).
+TEST_F(BoardTest, RetaggedTilesAreFoundByTheirNewTags) {
+    auto map = boardOnStage();
+    ASSERT_TRUE(map);
+    TzTmxTile* t10 = map->getTmxTileByTag(10);
+    TzTmxTile* t20 = map->getTmxTileByTag(20);
+    ASSERT_NE(t10, nullptr);
+    ASSERT_NE(t20, nullptr);
+
+    t20->setTileTag(500);
+    EXPECT_EQ(map->getTmxTileByTag(500), t20);
+    EXPECT_EQ(map->getTmxTileByTag(20), nullptr);
+    EXPECT_EQ(map->getTmxTileByTag(10), t10);
+
+    // Two tiles with one tag: the earlier on the board is found.
+    t20->setTileTag(10);
+    EXPECT_EQ(map->getTmxTileByTag(10), t10);
+    t10->setTileTag(77);
+    EXPECT_EQ(map->getTmxTileByTag(10), t20);
+    EXPECT_EQ(map->getTmxTileByTag(77), t10);
+
+    // Back in place, every tag finds its place again.
+    t10->setTileTag(10);
+    t20->setTileTag(20);
+    for (int tag = 1; tag <= kW * kH; ++tag) {
+        ASSERT_EQ(map->getTmxTileByTag(tag), map->getTiles()[static_cast<size_t>(tag - 1)].get())
+            << tag;
+    }
+    EXPECT_EQ(map->getTmxTileByTag(77), nullptr);
+    EXPECT_EQ(map->getTmxTileByTag(500), nullptr);
+}
+
 TEST_F(BoardTest, FreshTilesAreBlankAndTappable) {
     auto map = boardOnStage();
     ASSERT_TRUE(map);
