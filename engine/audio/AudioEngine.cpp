@@ -19,6 +19,7 @@ std::unique_ptr<AudioEngine>& installed() {
     return engine;
 }
 
+#ifdef __linux__
 bool pathExists(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::exists(p, ec);
@@ -28,6 +29,7 @@ std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr ? std::string(v) : std::string();
 }
+#endif
 
 }  // namespace
 
