@@ -56,24 +56,7 @@ std::string shotsFolder() {
     return ::testing::AssertionSuccess();
 }
 
-class LayoutContentShots : public StageFixture {
-protected:
-    void SetUp() override {
-        StageFixture::SetUp();
-        saved_ = perch::FileUtils::instance().getSearchPaths();
-        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
-    }
-    void TearDown() override {
-        // The screen shapes tried here are not left to the tests that follow.
-        stage().setFrameSize({640, 960});
-        stage().setDesignResolution({640, 960});
-        StageFixture::TearDown();
-        perch::TextureCache::instance().clear();
-        perch::FontCache::instance().clear();
-        perch::FileUtils::instance().setSearchPaths(saved_);
-    }
-    std::vector<std::string> saved_;
-};
+using LayoutContentShots = ShippedContentFixture;
 
 }  // namespace
 

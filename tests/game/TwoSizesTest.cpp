@@ -76,23 +76,7 @@ perch::FrameImage drawAt(int width, int height) {
     return frame;
 }
 
-class TwoSizes : public StageFixture {
-protected:
-    void SetUp() override {
-        StageFixture::SetUp();
-        saved_ = perch::FileUtils::instance().getSearchPaths();
-        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
-    }
-    void TearDown() override {
-        stage().setFrameSize({640, 960});
-        stage().setDesignResolution({640, 960});
-        StageFixture::TearDown();
-        perch::TextureCache::instance().clear();
-        perch::FontCache::instance().clear();
-        perch::FileUtils::instance().setSearchPaths(saved_);
-    }
-    std::vector<std::string> saved_;
-};
+using TwoSizes = ShippedContentFixture;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -23,6 +25,17 @@ protected:
 
     perch::Stage& stage() { return perch::Stage::current(); }
     std::shared_ptr<perch::Scene> scene;
+};
+
+// The same with the game's shipped res/ as the only search path. The screen shape a test tried
+// and every cached picture and font are not left to the tests that follow.
+class ShippedContentFixture : public StageFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace testing_support
