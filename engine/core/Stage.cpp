@@ -122,10 +122,9 @@ void checkTree(const Node& node, const std::unordered_set<const Node*>& held,
         }
         if (i > 0) {
             const Node& prev = *children[i - 1];
-            const bool ordered =
-                prev.getLocalZOrder() < child.getLocalZOrder() ||
-                (prev.getLocalZOrder() == child.getLocalZOrder() &&
-                 prev.getArrivalOrder() < child.getArrivalOrder());
+            const bool ordered = prev.getLocalZOrder() < child.getLocalZOrder() ||
+                                 (prev.getLocalZOrder() == child.getLocalZOrder() &&
+                                  prev.getArrivalOrder() < child.getArrivalOrder());
             if (!ordered) {
                 faults.push_back(describe(child) + " is out of z order under " + describe(node));
             }

@@ -215,10 +215,9 @@ bool TileMapNode::build(std::string& error) {
                 if (!tex) {
                     return false;
                 }
-                auto sprite = Sprite::createWithTexture(tex, ts->isCollection()
-                                                                 ? Rect(0, 0, tex->width(),
-                                                                        tex->height())
-                                                                 : ts->tileRect(c.gid));
+                auto sprite = Sprite::createWithTexture(
+                    tex, ts->isCollection() ? Rect(0, 0, tex->width(), tex->height())
+                                            : ts->tileRect(c.gid));
                 if (!sprite) {
                     error = "cannot create a tile sprite";
                     return false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
@@ -269,8 +269,8 @@ public:
         // Older Tiled versions write no size; Tiled then takes the image's own.
         if ((ts.imageWidth <= 0 || ts.imageHeight <= 0) &&
             !pngSize(imagePath, ts.imageWidth, ts.imageHeight)) {
-            return fail(at + ": the image gives no size and is not a readable PNG: " +
-                        ts.imagePath);
+            return fail(at +
+                        ": the image gives no size and is not a readable PNG: " + ts.imagePath);
         }
 
         // Older files leave out the counts; the image size gives them.
@@ -345,8 +345,8 @@ public:
                 return fail(where + ": image not found: " + ti.imagePath);
             }
             if ((ti.width <= 0 || ti.height <= 0) && !pngSize(path, ti.width, ti.height)) {
-                return fail(where + ": the image gives no size and is not a readable PNG: " +
-                            ti.imagePath);
+                return fail(where +
+                            ": the image gives no size and is not a readable PNG: " + ti.imagePath);
             }
             if (ts.images.size() >= static_cast<size_t>(kTmxMaxPixels) * 64) {
                 return fail(at + ": more tiles than we read");

@@ -54,7 +54,7 @@ struct TmxCell {
 
 // One tile of an image-collection tileset: an image of its own, of any size.
 struct TmxTileImage {
-    uint32_t id = 0;  // the tile's local id: gid - firstGid
+    uint32_t id = 0;          // the tile's local id: gid - firstGid
     std::string imageSource;  // as written
     std::string imagePath;    // resolved against the folder of the file that names it
     int width = 0;            // pixels, as written or read from the image

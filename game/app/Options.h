@@ -19,7 +19,7 @@ struct Options {
     bool mute = false;
     bool headless = false;
     bool noEffects = false;  // --no-effects: the board without its move feedback
-    std::string script;  // --script FILE, "-" = standard input
+    std::string script;      // --script FILE, "-" = standard input
     std::optional<int> autoplay;
     std::optional<int> monkey;  // --monkey SECONDS of game time
     std::string monkeyLog;      // --monkey-log FILE: the monkey's commands, replayable

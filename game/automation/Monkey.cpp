@@ -135,8 +135,8 @@ std::string Monkey::nextCommand() {
     if (roll < 96) {
         // From a second to past the next day's sign-in, and now and then back, as a player
         // who sets the device clock back.
-        static constexpr const char* kJumps[] = {"+1",     "+29",    "+31",   "+3600", "+86399",
-                                                 "+86401", "+200000", "-60",  "-86400"};
+        static constexpr const char* kJumps[] = {"+1",     "+29",     "+31", "+3600", "+86399",
+                                                 "+86401", "+200000", "-60", "-86400"};
         return std::string("clock ") + kJumps[pick(9)];
     }
     return pick(2) == 0 ? "video on" : "video off";

@@ -27,7 +27,6 @@
 #include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
-#include "save/SaveManage.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"

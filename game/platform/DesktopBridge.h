@@ -12,9 +12,9 @@ class VideoOverlay;
 // The desktop's stand-in for the phone's Java side. A rewarded video plays as a short overlay
 // on the running scene and then reports itself watched and closed, through the same SupSDK
 // entry points the Java callbacks use. Whether a video is ready is the bridge's own switch
-// (on until told otherwise), which the automation console sets. Rating, sharing and other games ask for a link: every link asked for is noted, and
-// a windowed run opens it in the system's browser or mail client. Headless runs and tests only
-// note it, so they never start a browser.
+// (on until told otherwise), which the automation console sets. Rating, sharing and other games ask
+// for a link: every link asked for is noted, and a windowed run opens it in the system's browser or
+// mail client. Headless runs and tests only note it, so they never start a browser.
 class DesktopBridge : public PlatformBridge {
 public:
     // The package name the desktop build answers with, and which its store links name.

@@ -196,9 +196,8 @@ void PlayForm::checkAgreement(std::vector<std::string>& faults) const {
                              ", the game has " + std::to_string(state_.colors[i]));
         }
         if (std::max(tile->getBarrierCount(), 0) != std::max(state_.barriers[i], 0)) {
-            faults.push_back(at + " shows a barrier of " +
-                             std::to_string(tile->getBarrierCount()) + ", the game has " +
-                             std::to_string(state_.barriers[i]));
+            faults.push_back(at + " shows a barrier of " + std::to_string(tile->getBarrierCount()) +
+                             ", the game has " + std::to_string(state_.barriers[i]));
         }
         if (tile->getHasDiamond() != (state_.diamonds[i] != 0)) {
             faults.push_back(at + (tile->getHasDiamond() ? " shows a diamond the game has not"

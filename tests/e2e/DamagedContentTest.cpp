@@ -42,22 +42,22 @@ struct Case {
 
 // A sample of each kind, each one the game really loads on the walk.
 const std::vector<std::string> kFiles = {
-    "imgs/common/ui_common_2.png",      // the blank tile
-    "imgs/birds/bird_1_body.png",       // the bird on the board
-    "imgs/layouts/home_sky.png",        // a screen background
-    "ui/UI_Home.csb",                   // a screen's layout
-    "ui/UI_Play.csb",                   // the board's screen
-    "ui/UI_NavMenu.csb",                // the menu over both
-    "sounds/music_home.ogg",            // music
-    "sounds/sfx_clear_1.ogg",           // an effect
-    "config/Message.json",              // every text
-    "config/Sound.json",                // the sound table
-    "config/Barrier.json",              // the barrier rules
-    "config/DecoItem.json",             // the shop's birds
-    "tmx/map1_2.tmx",                   // the map
-    "tmx/map1_2_tiles.png",             // the map's tileset image
-    "fonts/font_1.ttf",                 // the font
-    "particle/particle_1.plist",        // the clearing effect
+    "imgs/common/ui_common_2.png",  // the blank tile
+    "imgs/birds/bird_1_body.png",   // the bird on the board
+    "imgs/layouts/home_sky.png",    // a screen background
+    "ui/UI_Home.csb",               // a screen's layout
+    "ui/UI_Play.csb",               // the board's screen
+    "ui/UI_NavMenu.csb",            // the menu over both
+    "sounds/music_home.ogg",        // music
+    "sounds/sfx_clear_1.ogg",       // an effect
+    "config/Message.json",          // every text
+    "config/Sound.json",            // the sound table
+    "config/Barrier.json",          // the barrier rules
+    "config/DecoItem.json",         // the shop's birds
+    "tmx/map1_2.tmx",               // the map
+    "tmx/map1_2_tiles.png",         // the map's tileset image
+    "fonts/font_1.ttf",             // the font
+    "particle/particle_1.plist",    // the clearing effect
 };
 
 std::vector<Case> allCases() {
@@ -144,15 +144,15 @@ TEST_P(DamagedContent, TheGameKeepsRunningAndNamesTheFile) {
     const bool silentKind = c.file.rfind("sounds/", 0) == 0;
     const std::string base = fs::path(c.file).filename().string();
     if (!silentKind) {
-        EXPECT_NE(run.err.find(base), std::string::npos)
-            << "no log line names " << c.file << "\n" << run.err;
+        EXPECT_NE(run.err.find(base), std::string::npos) << "no log line names " << c.file << "\n"
+                                                         << run.err;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, DamagedContent, ::testing::ValuesIn(allCases()),
                          [](const auto& info) {
-                             std::string name = info.param.file + "_" +
-                                                damageName(info.param.damage);
+                             std::string name =
+                                 info.param.file + "_" + damageName(info.param.damage);
                              for (char& ch : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) {
                                      ch = '_';
