@@ -69,7 +69,7 @@ bool SdlEventPump::pump() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize) {
                     // In output pixels, which differ from window units on dense displays.
-                    if (Window* view = Application::instance().getView()) {
+                    if (view != nullptr) {
                         const Window::PixelSize out = view->frameSize();
                         onResize(out.width, out.height);
                     }

@@ -233,6 +233,22 @@ public:
     }
 
     // The attributes and image of a tileset element, embedded or the root of a .tsx file.
+    // The image file of a tileset or of one of its tiles: it must exist, and a size the file
+    // leaves out (older Tiled versions, image collections) is the image's own, as Tiled takes it.
+    bool findImage(const std::string& baseDir, const std::string& source, const std::string& where,
+                   std::string& path, int& width, int& height) {
+        const fs::path imagePath = resolve(baseDir, source);
+        path = imagePath.string();
+        std::error_code ec;
+        if (!fs::is_regular_file(imagePath, ec)) {
+            return fail(where + ": image not found: " + path);
+        }
+        if ((width <= 0 || height <= 0) && !pngSize(imagePath, width, height)) {
+            return fail(where + ": the image gives no size and is not a readable PNG: " + path);
+        }
+        return true;
+    }
+
     bool readTilesetBody(const pugi::xml_node& node, TmxTileset& ts, const std::string& baseDir,
                          const std::string& where) {
         ts.name = node.attribute("name").value();
@@ -260,17 +276,8 @@ public:
             !intAttr(image, "height", ts.imageHeight, 0, 0, kTmxMaxPixels, false, at + " image")) {
             return false;
         }
-        const fs::path imagePath = resolve(baseDir, ts.imageSource);
-        ts.imagePath = imagePath.string();
-        std::error_code ec;
-        if (!fs::is_regular_file(imagePath, ec)) {
-            return fail(at + ": image not found: " + ts.imagePath);
-        }
-        // Older Tiled versions write no size; Tiled then takes the image's own.
-        if ((ts.imageWidth <= 0 || ts.imageHeight <= 0) &&
-            !pngSize(imagePath, ts.imageWidth, ts.imageHeight)) {
-            return fail(at +
-                        ": the image gives no size and is not a readable PNG: " + ts.imagePath);
+        if (!findImage(baseDir, ts.imageSource, at, ts.imagePath, ts.imageWidth, ts.imageHeight)) {
+            return false;
         }
 
         // Older files leave out the counts; the image size gives them.
@@ -338,15 +345,8 @@ public:
                 !intAttr(image, "height", ti.height, 0, 0, kTmxMaxPixels, false, where)) {
                 return false;
             }
-            const fs::path path = resolve(baseDir, ti.imageSource);
-            ti.imagePath = path.string();
-            std::error_code ec;
-            if (!fs::is_regular_file(path, ec)) {
-                return fail(where + ": image not found: " + ti.imagePath);
-            }
-            if ((ti.width <= 0 || ti.height <= 0) && !pngSize(path, ti.width, ti.height)) {
-                return fail(where +
-                            ": the image gives no size and is not a readable PNG: " + ti.imagePath);
+            if (!findImage(baseDir, ti.imageSource, where, ti.imagePath, ti.width, ti.height)) {
+                return false;
             }
             if (ts.images.size() >= static_cast<size_t>(kTmxMaxPixels) * 64) {
                 return fail(at + ": more tiles than we read");
