@@ -76,7 +76,11 @@ const char* TzTmxTile::markImageFor(ETileColorType color) {
 
 void TzTmxTile::setMark(const std::shared_ptr<perch::ImageView>& mark) {
     mark_ = mark;
-    if (mark) {
+    refreshMark();
+}
+
+void TzTmxTile::refreshMark() {
+    if (auto mark = mark_.lock()) {
         const char* image = markImageFor(tileColor_);
         if (image != nullptr) {
             mark->loadTexture(image);
@@ -107,13 +111,7 @@ void TzTmxTile::setColorType(ETileColorType color, int blankVariant) {
     }
     tileColor_ = color;
     loadTexture(image);
-    if (auto mark = mark_.lock()) {
-        const char* markImage = markImageFor(color);
-        if (markImage != nullptr) {
-            mark->loadTexture(markImage);
-        }
-        mark->setVisible(markImage != nullptr);
-    }
+    refreshMark();
     if (color == ETileColorType_BLANK && blankVariant >= 0 && blankVariant < blankVariantCount()) {
         loadTexture(kBlankVariants[static_cast<size_t>(blankVariant)]);
     }

@@ -88,4 +88,7 @@ private:
     bool hasDiamond_ = false;
     int barrierCount_ = 0;
     std::weak_ptr<perch::ImageView> mark_;
+
+    // Shows the mark of the tile's colour on the mark node, or hides it for a blank.
+    void refreshMark();
 };
