@@ -30,14 +30,9 @@ SAVE_ID saveIdOf(const std::string& key) {
     return PS_SAVE_ID_MAX;
 }
 
-bool parseInt(const std::string& s, int& out) {
-    const char* begin = s.data();
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(begin, end, out);
-    return !s.empty() && ec == std::errc() && ptr == end;
-}
-
-bool parseWhole(const std::string& s, long long& out) {
+// The whole text as one integer of that type, nothing before or after it.
+template <typename T>
+bool parseWhole(const std::string& s, T& out) {
     const char* begin = s.data();
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(begin, end, out);
@@ -116,12 +111,16 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
             if (!parseWhole(value, seconds)) {
                 return key + " takes a whole number of seconds, not '" + value + "'";
             }
-            perch::SettingsStore::instance().setInt64(key, seconds);
-            perch::SettingsStore::instance().flush();
+            if (id != PS_SAVE_ID_MAX) {
+                SaveManage::getInstance()->setTimeSave(id, seconds);
+            } else {
+                perch::SettingsStore::instance().setInt64(key, seconds);
+                perch::SettingsStore::instance().flush();
+            }
             return "";
         }
         int number = 0;
-        if (!parseInt(value, number)) {
+        if (!parseWhole(value, number)) {
             return key + " takes a whole number, not '" + value + "'";
         }
         if (id != PS_SAVE_ID_MAX) {
