@@ -3,9 +3,11 @@
 // each figure is an upper bound that includes shutdown.
 //
 // WindowedOverBare: a windowed start at 640 x 960 with sound on (no --mute), to its first frame
-// presented and out, against a bare SDL program that opens a window of that size, presents once
-// and quits; both in turn. Needs a display (under xvfb-run on a machine without one); skipped
-// otherwise. Goal: ratio <= 1.15.
+// presented and out, against a bare SDL program that opens a window of that size with an
+// accelerated renderer, presents once and quits; both in turn. Needs a display (under xvfb-run
+// on a machine without one); skipped otherwise. Goal: ratio <= 1.15.
+// WindowedGpuOverBare: the same with --renderer gpu, like for like with the bare program where
+// the machine has no GPU and the default would take SDL's software renderer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -87,7 +89,7 @@ void StartToFirstFrame(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
-void WindowedOverBare(benchmark::State& state) {
+void windowedOverBare(benchmark::State& state, const std::vector<std::string>& extra) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x == nullptr || *x == 0) && (wayland == nullptr || *wayland == 0)) {
@@ -99,8 +101,10 @@ void WindowedOverBare(benchmark::State& state) {
     double ours = 0;
     double bare = 0;
     for (auto _ : state) {
-        const Run a = runProgram(
-            {BRAMBLE_BIN, "--size", "640x960", "--data-dir", dir, "--script", "-"}, "wait 0.01\n");
+        std::vector<std::string> args = {BRAMBLE_BIN, "--size",   "640x960", "--data-dir",
+                                         dir,         "--script", "-"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Run a = runProgram(args, "wait 0.01\n");
         const Run b = runProgram({BARE_WINDOW_BIN, "640x960"}, "");
         if (!a.ok || !b.ok) {
             state.SkipWithError(!a.ok ? "bramble did not exit cleanly" : "the bare program failed");
@@ -115,9 +119,24 @@ void WindowedOverBare(benchmark::State& state) {
     state.counters["ratio"] = bare > 0 ? ours / bare : 0;
 }
 
+void WindowedOverBare(benchmark::State& state) {
+    windowedOverBare(state, {});
+}
+
+void WindowedGpuOverBare(benchmark::State& state) {
+    windowedOverBare(state, {"--renderer", "gpu"});
+}
+
 }  // namespace
 
 BENCHMARK(WindowedOverBare)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(WindowedGpuOverBare)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)

@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
@@ -38,7 +41,64 @@ bool isRealVideoDriver() {
            std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
+// Up to this many window pixels SDL's software renderer keeps a frame within 1/60 s even under
+// a dimmed dialog (about 11 ms at 960 x 1440 on one core); beyond it GL emulated on every core
+// draws the big frames sooner.
+constexpr long kSoftwareMaxPixels = 1'500'000;
+
+SDL_Renderer* makeRenderer(SDL_Window* window, long pixels, Window::RendererChoice choice) {
+    using Choice = Window::RendererChoice;
+    const bool softwareFirst =
+        choice == Choice::Software ||
+        (choice == Choice::Auto && pixels <= kSoftwareMaxPixels && Window::gpuDeviceAbsent());
+    if (softwareFirst) {
+        // The window's own pixels, handed to the display server: presenting them through a GL
+        // texture would load the very GL stack this choice keeps away from.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
+            return r;
+        }
+        log("no software renderer on the window (%s); trying the GPU", SDL_GetError());
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    }
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
+        return r;
+    }
+    log("no accelerated renderer (%s); drawing in software", SDL_GetError());
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 }  // namespace
+
+bool Window::gpuDeviceAbsent(const std::string& devices) {
+#ifdef __linux__
+    // A renderer asked for by name is tried as asked.
+    if (const char* asked = std::getenv("SDL_RENDER_DRIVER"); asked != nullptr && *asked != 0) {
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path dev(devices);
+    // Mesa's drivers all go through DRM device nodes; NVIDIA's own driver through its nodes.
+    for (const char* node : {"dri", "nvidiactl", "nvidia0"}) {
+        if (std::filesystem::exists(dev / node, ec)) {
+            return false;
+        }
+    }
+    return true;
+#else
+    (void)devices;
+    return false;
+#endif
+}
+
+std::string Window::rendererName() const {
+    SDL_RendererInfo info;
+    if (sdlRenderer_ == nullptr || SDL_GetRendererInfo(sdlRenderer_, &info) != 0 ||
+        info.name == nullptr) {
+        return "";
+    }
+    return info.name;
+}
 
 bool Window::initVideo(bool headless) {
     if (headless && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
@@ -67,7 +127,7 @@ bool Window::initVideo(bool headless) {
 }
 
 std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pixelWidth,
-                                               int pixelHeight) {
+                                               int pixelHeight, RendererChoice choice) {
     std::unique_ptr<Window> w(new Window());
     if (!w->initVideo(false)) {
         return nullptr;
@@ -81,20 +141,16 @@ std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pix
         log("cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_Renderer* r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (r == nullptr) {
-        log("no accelerated renderer (%s); drawing in software", SDL_GetError());
-        r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!w->finish(r)) {
+    const long pixels = static_cast<long>(std::max(1, pixelWidth)) * std::max(1, pixelHeight);
+    if (!w->finish(makeRenderer(w->window_, pixels, choice))) {
         return nullptr;
     }
     return w;
 }
 
-std::unique_ptr<Window> Window::createWindowed(const std::string& title,
-                                               const Placement& placement) {
-    std::unique_ptr<Window> w = createWindowed(title, placement.width, placement.height);
+std::unique_ptr<Window> Window::createWindowed(const std::string& title, const Placement& placement,
+                                               RendererChoice choice) {
+    std::unique_ptr<Window> w = createWindowed(title, placement.width, placement.height, choice);
     if (!w) {
         return nullptr;
     }

@@ -32,13 +32,22 @@ public:
         bool fullscreen = false;
     };
 
-    // Null (and one log line) when no window or renderer can be made. Tries an accelerated
-    // renderer first, then the software one.
+    // Which SDL renderer a desktop window draws with. Auto takes the GPU, unless the machine
+    // has no GPU device at all (see gpuDeviceAbsent) and the window is of an everyday size:
+    // there GL could only be emulated on the CPU, and SDL's own software renderer holds 60 fps
+    // on one core and shows the first frame far sooner (no GL stack to load, no shaders to
+    // compile).
+    enum class RendererChoice { Auto, Gpu, Software };
+
+    // Null (and one log line) when no window or renderer can be made. Tries the renderer the
+    // choice prefers first, then the other one.
     static std::unique_ptr<Window> createWindowed(const std::string& title, int pixelWidth,
-                                                  int pixelHeight);
+                                                  int pixelHeight,
+                                                  RendererChoice choice = RendererChoice::Auto);
     // The same at a remembered place: one that no display shows any more is centred instead.
     static std::unique_ptr<Window> createWindowed(const std::string& title,
-                                                  const Placement& placement);
+                                                  const Placement& placement,
+                                                  RendererChoice choice = RendererChoice::Auto);
     // Software rendering into an RGBA surface; needs no display.
     static std::unique_ptr<Window> createHeadless(int pixelWidth, int pixelHeight);
     ~Window();
@@ -47,6 +56,10 @@ public:
 
     // True when a real display can show a window (not the dummy or offscreen video driver).
     static bool displayAvailable();
+    // True when no GPU can be reached, known cheaply: on Linux, no renderer named in
+    // SDL_RENDER_DRIVER, no DRM device under `devices`/dri and no NVIDIA device node. False
+    // elsewhere.
+    static bool gpuDeviceAbsent(const std::string& devices = "/dev");
     // The largest 2:3 portrait size that fits the display's usable area, leaving `margin`
     // pixels for decorations; 640 x 960 when there is no display.
     static PixelSize largestPortraitSize(int margin = 80);
@@ -57,6 +70,8 @@ public:
     // The output in pixels.
     PixelSize frameSize() const;
     SdlRenderer& renderer() { return *renderer_; }
+    // SDL's name for the renderer drawing this window ("software", "opengl", ...).
+    std::string rendererName() const;
     SDL_Window* sdlWindow() const { return window_; }
 
     // Desktop fullscreen on or off; nothing for a headless view.

@@ -310,13 +310,17 @@ int runBramble(int argc, const char* const* argv) {
         const int w = opt.width.value_or(preferred.width);
         const int h = opt.height.value_or(preferred.height);
         const bool sized = opt.width.has_value();
-        application.setViewFactory([w, h, sized](const std::string& title) {
+        using Choice = perch::Window::RendererChoice;
+        const Choice choice = opt.renderer == "gpu"        ? Choice::Gpu
+                              : opt.renderer == "software" ? Choice::Software
+                                                           : Choice::Auto;
+        application.setViewFactory([w, h, sized, choice](const std::string& title) {
             if (!sized) {
                 if (auto place = rememberedWindow()) {
-                    return perch::Window::createWindowed(title, *place);
+                    return perch::Window::createWindowed(title, *place, choice);
                 }
             }
-            return perch::Window::createWindowed(title, w, h);
+            return perch::Window::createWindowed(title, w, h, choice);
         });
     }
 

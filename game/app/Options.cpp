@@ -41,6 +41,9 @@ const char* usageText() {
            "                    checking the game after every event (--seed S repeats a run)\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
            "  --view-layout FILE  show one layout file (e.g. ui/UI_Home.csb) on its own\n"
+           "  --renderer auto|gpu|software  what a window draws with (default auto: the GPU;\n"
+           "                    on a machine without one, SDL's software renderer for windows\n"
+           "                    up to 1.5 million pixels)\n"
            "  --help            this text\n"
            "\n"
            "keys (window): arrows or WASD hop to that neighbour; hold Space for the energy\n"
@@ -197,6 +200,14 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.viewLayout = v;
+        } else if (arg == "--renderer") {
+            if (!needValue(v))
+                return r;
+            if (v != "auto" && v != "gpu" && v != "software") {
+                r.error = "--renderer wants auto, gpu or software, got '" + v + "'";
+                return r;
+            }
+            o.renderer = v;
         } else if (arg == "--screenshot") {
             if (!needValue(v))
                 return r;

@@ -14,8 +14,10 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
+#include "engine/platform/Window.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
@@ -371,6 +373,10 @@ void Console::addBuiltins() {
         }
         w.EndArray();
         effects.clear();
+    });
+    addStateField("renderer", [](JsonWriter& w) {
+        const perch::Window* view = perch::Application::instance().getView();
+        w.String(view != nullptr ? view->rendererName().c_str() : "");
     });
 }
 

@@ -79,9 +79,9 @@ TEST(Program, BadCommandsReportAndTheRunGoesOn) {
 
 TEST(Program, BadOptionsExitWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},       {"--size", "12"},   {"--size", "0x10"},     {"--size"},
-        {"--lang", "fr"},  {"--seed", "-1"},   {"--autoplay", "zero"}, {"--mute=yes"},
-        {"--clock", "-5"}, {"--clock", "soon"}};
+        {"--bogus"},       {"--size", "12"},    {"--size", "0x10"},      {"--size"},
+        {"--lang", "fr"},  {"--seed", "-1"},    {"--autoplay", "zero"},  {"--mute=yes"},
+        {"--clock", "-5"}, {"--clock", "soon"}, {"--renderer", "vulkan"}};
     for (const auto& args : cases) {
         auto r = e2e::runBramble(args);
         EXPECT_EQ(r.status, 2) << args[0];

@@ -1,7 +1,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -547,6 +552,58 @@ TEST_F(RenderTest, AWindowKeepsItsWindowedPlaceThroughFullscreen) {
     now = window->placement();
     EXPECT_EQ(now.width, 120);
     EXPECT_EQ(now.height, 180);
+}
+
+TEST_F(RenderTest, AWindowAskedForSoftwareDrawsWithSdlsOwnPixels) {
+    if (!dummyVideo()) {
+        GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
+    }
+    stage().setRenderer(nullptr);
+    window = perch::Window::createWindowed("bramble test", 96, 96,
+                                           perch::Window::RendererChoice::Software);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->rendererName(), "software");
+    stage().setRenderer(&window->renderer());
+    scene->addChild(ColorLayer::create(kGreen));
+    stage().draw();
+    window->present();
+    EXPECT_TRUE(colorNear(window->captureFrame().at(48, 48), kGreen));
+}
+
+TEST(RenderWindow, OnlyAMachineWithoutAnyGpuDeviceCountsAsGpuLess) {
+#ifndef __linux__
+    GTEST_SKIP() << "device nodes are looked for on Linux only";
+#else
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("bramble-dev-" + std::to_string(getpid()));
+    const struct {
+        const char* node;  // made under the fake /dev; "" = none
+        bool absent;
+    } cases[] = {
+        {"", true}, {"dri", false}, {"nvidiactl", false}, {"nvidia0", false}, {"snd", true}};
+    for (const auto& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        if (*c.node != 0) {
+            fs::create_directories(root / c.node);
+        }
+        EXPECT_EQ(perch::Window::gpuDeviceAbsent(root.string()), c.absent) << c.node;
+    }
+    // A renderer named in the environment is the user's choice, device or not.
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const char* before = std::getenv("SDL_RENDER_DRIVER");
+    const std::optional<std::string> kept =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("SDL_RENDER_DRIVER", "opengl", 1);
+    EXPECT_FALSE(perch::Window::gpuDeviceAbsent(root.string()));
+    if (kept) {
+        setenv("SDL_RENDER_DRIVER", kept->c_str(), 1);
+    } else {
+        unsetenv("SDL_RENDER_DRIVER");
+    }
+    fs::remove_all(root);
+#endif
 }
 
 TEST(RenderWindow, NoDisplayUnderTheDummyDriver) {
