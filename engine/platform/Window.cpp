@@ -71,7 +71,7 @@ SDL_Renderer* makeRenderer(SDL_Window* window, long pixels, Window::RendererChoi
 }  // namespace
 
 bool Window::gpuDeviceAbsent(const std::string& devices) {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
     // A renderer asked for by name is tried as asked.
     if (const char* asked = std::getenv("SDL_RENDER_DRIVER"); asked != nullptr && *asked != 0) {
         return false;

@@ -56,7 +56,7 @@ public:
 
     // True when a real display can show a window (not the dummy or offscreen video driver).
     static bool displayAvailable();
-    // True when no GPU can be reached, known cheaply: on Linux, no renderer named in
+    // True when no GPU can be reached, known cheaply: on desktop Linux, no renderer named in
     // SDL_RENDER_DRIVER, no DRM device under `devices`/dri and no NVIDIA device node. False
     // elsewhere.
     static bool gpuDeviceAbsent(const std::string& devices = "/dev");

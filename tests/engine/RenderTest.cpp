@@ -571,7 +571,7 @@ TEST_F(RenderTest, AWindowAskedForSoftwareDrawsWithSdlsOwnPixels) {
 }
 
 TEST(RenderWindow, OnlyAMachineWithoutAnyGpuDeviceCountsAsGpuLess) {
-#ifndef __linux__
+#if !defined(__linux__) || defined(__ANDROID__) || defined(__EMSCRIPTEN__)
     GTEST_SKIP() << "device nodes are looked for on Linux only";
 #else
     namespace fs = std::filesystem;
