@@ -552,6 +552,12 @@ void Node::stepTimers(float dt) {
 
 // --- drawing ---------------------------------------------------------------------------------
 
+namespace {
+// How much of a node a visit reads: Node's own fields and a sprite's after them.
+constexpr size_t kVisitBytes = 320;
+constexpr size_t kAhead = 4;
+}  // namespace
+
 void Node::visit(Renderer& renderer, const DrawState& parent) {
     if (!visible_) {
         return;
@@ -579,12 +585,27 @@ void Node::visit(Renderer& renderer, const DrawState& parent) {
     } visiting(*this);
     const std::shared_ptr<Node>* list = children_.data();
     const size_t n = children_.size();
+    // Children live wherever the heap put them and drawing between frames pushes them out of
+    // the cache: ask for the next few while this one draws.
+    const auto prefetch = [list, n](size_t k) {
+        if (k < n) {
+            const char* p = reinterpret_cast<const char*>(list[k].get());
+            for (size_t line = 0; line < kVisitBytes; line += 64) {
+                __builtin_prefetch(p + line);
+            }
+        }
+    };
+    for (size_t k = 0; k < kAhead; ++k) {
+        prefetch(k);
+    }
     size_t i = 0;
     for (; i < n && list[i]->localZ_ < 0; ++i) {
+        prefetch(i + kAhead);
         list[i]->visit(renderer, state);
     }
     draw(renderer, state);
     for (; i < n; ++i) {
+        prefetch(i + kAhead);
         list[i]->visit(renderer, state);
     }
 }

@@ -35,8 +35,16 @@ public:
     virtual void popClip() {}
 
     // A rectangle in node space (uv in texture fractions), transformed, tinted and faded by state.
-    void drawQuad(const Texture* texture, const DrawState& state, const Rect& local, const Rect& uv,
-                  BlendMode blend = BlendMode::Alpha);
+    // The same as drawTriangles of quadCorners with kQuadIndices; a renderer may take a shorter
+    // way for the commonest draw there is.
+    virtual void drawQuad(const Texture* texture, const DrawState& state, const Rect& local,
+                          const Rect& uv, BlendMode blend = BlendMode::Alpha);
+
+    // The two triangles of a quad's four corners.
+    static constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+    // The corners drawQuad draws, in design space.
+    static void quadCorners(const DrawState& state, const Rect& local, const Rect& uv,
+                            Vertex out[4]);
 };
 
 }  // namespace perch

@@ -389,14 +389,6 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
         indexCount <= 0) {
         return;
     }
-    SDL_Texture* sdlTexture = nullptr;
-    if (texture != nullptr) {
-        NativeTexture* nt = nativeFor(*texture);
-        if (nt == nullptr) {
-            return;
-        }
-        sdlTexture = nt->texture;
-    }
     for (int i = 0; i < indexCount; ++i) {
         if (indices[i] < 0 || indices[i] >= vertexCount) {
             if (!reportedBadIndex_) {
@@ -406,6 +398,62 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
             }
             return;
         }
+    }
+    int base = 0;
+    SDL_Vertex* out = appendDraw(texture, vertices, vertexCount, indices, indexCount, blend, base);
+    if (out == nullptr) {
+        return;
+    }
+    if (software_ && isQuadList(indices, vertexCount, indexCount)) {
+        for (int q = 0; q < vertexCount / 4; ++q) {
+            snapQuad(out + q * 4);
+            if (batchTexture_ != nullptr) {
+                keepMirroredOffTheCopyPath(out + q * 4);
+            }
+        }
+    }
+    const size_t ibase = indices_.size();
+    indices_.resize(ibase + static_cast<size_t>(indexCount));
+    int* iout = indices_.data() + ibase;
+    for (int i = 0; i < indexCount; ++i) {
+        iout[i] = indices[i] + base;
+    }
+}
+
+void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const Rect& local,
+                           const Rect& uv, BlendMode blend) {
+    // drawTriangles of the same corners, without what a known quad needs no check for.
+    if (clipEmpty_) {
+        return;
+    }
+    Vertex v[4];
+    quadCorners(state, local, uv, v);
+    int base = 0;
+    SDL_Vertex* out = appendDraw(texture, v, 4, kQuadIndices, 6, blend, base);
+    if (out == nullptr) {
+        return;
+    }
+    if (software_) {
+        snapQuad(out);
+        if (batchTexture_ != nullptr) {
+            keepMirroredOffTheCopyPath(out);
+        }
+    }
+    for (int i : kQuadIndices) {
+        indices_.push_back(i + base);
+    }
+}
+
+SDL_Vertex* SdlRenderer::appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,
+                                    const int* indices, int indexCount, BlendMode blend,
+                                    int& base) {
+    SDL_Texture* sdlTexture = nullptr;
+    if (texture != nullptr) {
+        NativeTexture* nt = nativeFor(*texture);
+        if (nt == nullptr) {
+            return nullptr;
+        }
+        sdlTexture = nt->texture;
     }
     if (skipCovered_ && inFrame_ && vertexCount == 4 && indexCount == 6 && clips_.empty() &&
         blend != BlendMode::Additive &&
@@ -437,7 +485,7 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     }
 
     const size_t start = vertices_.size();
-    const int base = static_cast<int>(start - batchVertex_);
+    base = static_cast<int>(start - batchVertex_);
     // Without the real mode the fallback blends as plain alpha; scaling again would darken.
     const bool premultiply = blend == BlendMode::PremultipliedAlpha && premultipliedSupported_;
     vertices_.resize(vertices_.size() + static_cast<size_t>(vertexCount));
@@ -458,20 +506,7 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
         out[i].tex_coord.x = v.uv.x;
         out[i].tex_coord.y = v.uv.y;
     }
-    if (software_ && isQuadList(indices, vertexCount, indexCount)) {
-        for (int q = 0; q < vertexCount / 4; ++q) {
-            snapQuad(out + q * 4);
-            if (sdlTexture != nullptr) {
-                keepMirroredOffTheCopyPath(out + q * 4);
-            }
-        }
-    }
-    const size_t ibase = indices_.size();
-    indices_.resize(ibase + static_cast<size_t>(indexCount));
-    int* iout = indices_.data() + ibase;
-    for (int i = 0; i < indexCount; ++i) {
-        iout[i] = indices[i] + base;
-    }
+    return out;
 }
 
 void SdlRenderer::setSdlClip(const SDL_Rect* pixels) {

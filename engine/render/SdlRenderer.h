@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -67,6 +68,8 @@ public:
     void endFrame() override;
     void drawTriangles(const Texture* texture, const Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount, BlendMode blend) override;
+    void drawQuad(const Texture* texture, const DrawState& state, const Rect& local, const Rect& uv,
+                  BlendMode blend = BlendMode::Alpha) override;
     // The pending batch is sent first whenever the clip really changes. A pixel is kept when its
     // centre lies inside the clip; a clip of no area (or wholly outside the view) drops every
     // draw until it is popped. A pop without a push is ignored (one log line).
@@ -109,6 +112,11 @@ private:
     void setSdlClip(const SDL_Rect* pixels);
     // Ends the pending batch as one held-back command.
     void closeBatch();
+    // What both draw paths share: the texture's handle, dropping what an opaque full-screen
+    // quad covers, the batch the draw joins and its vertices mapped to output pixels (their
+    // indices count from `base`). Null when the draw is dropped; else the first new vertex.
+    SDL_Vertex* appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,
+                           const int* indices, int indexCount, BlendMode blend, int& base);
     // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
     // design area with no clip narrower than it.
     bool coversFrame(const Texture* texture, const SDL_Vertex* mapped, int vertexCount,
@@ -142,9 +150,25 @@ private:
         size_t firstIndex = 0;
         size_t indexCount = 0;
     };
+    // Grown by resize and then written in full: zeroing them first would be wasted work.
+    template <class T>
+    struct Uninitialised : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Uninitialised<U>;
+        };
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     std::vector<Command> commands_;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
+    std::vector<SDL_Vertex, Uninitialised<SDL_Vertex>> vertices_;
+    std::vector<int, Uninitialised<int>> indices_;
     // The pending batch: from batchVertex_/batchIndex_ to the ends of the buffers.
     size_t batchVertex_ = 0;
     size_t batchIndex_ = 0;

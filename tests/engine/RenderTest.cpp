@@ -228,6 +228,70 @@ TEST_F(RenderTest, OpacityAndTintCascadeToChildren) {
     EXPECT_TRUE(colorNear(probe(frame, {405, 505}), {191, 191, 191, 255}));
 }
 
+// Hands every call on to a window's renderer but draws quads the general way, as two triangles.
+class QuadsAsTriangles : public perch::Renderer {
+public:
+    explicit QuadsAsTriangles(perch::SdlRenderer& to) : to_(to) {}
+    void beginFrame(const perch::Size& s) override { to_.beginFrame(s); }
+    void endFrame() override { to_.endFrame(); }
+    void drawTriangles(const perch::Texture* t, const perch::Vertex* v, int n, const int* i, int ni,
+                       BlendMode b) override {
+        to_.drawTriangles(t, v, n, i, ni, b);
+    }
+    void pushClip(const perch::Rect& r) override { to_.pushClip(r); }
+    void popClip() override { to_.popClip(); }
+
+private:
+    perch::SdlRenderer& to_;
+};
+
+TEST_F(RenderTest, TheQuadShortcutDrawsExactlyWhatTwoTrianglesDraw) {
+    openWindow(320, 480);
+    const std::string picture = quadrants();
+    const std::string translucent = solid("translucent.png", {0, 0, 255, 128});
+    scene->addChild(ColorLayer::create(kRed));
+    // An opaque full-screen image drops the layer under it; the rest draw over it.
+    auto cover = sprite(picture, {320, 480}, 48);
+    scene->addChild(cover);
+    auto turned = sprite(picture, {150, 700}, 6);
+    turned->setRotation(33);
+    scene->addChild(turned);
+    auto mirrored = sprite(picture, {450, 700}, 5);
+    mirrored->setFlippedX(true);
+    mirrored->setFlippedY(true);
+    scene->addChild(mirrored);
+    auto uneven = sprite(picture, {161.3f, 287.7f}, 3.37f);
+    scene->addChild(uneven);
+    auto added = sprite(translucent, {450, 300}, 30);
+    added->setBlendMode(BlendMode::Additive);
+    scene->addChild(added);
+    auto premultiplied = sprite(translucent, {300, 150}, 25);
+    premultiplied->setBlendMode(BlendMode::PremultipliedAlpha);
+    premultiplied->setOpacity(170);
+    scene->addChild(premultiplied);
+
+    const perch::FrameImage shortcut = drawFrame();
+    const auto shortcutStats = window->renderer().lastFrameStats();
+    QuadsAsTriangles general(window->renderer());
+    stage().setRenderer(&general);
+    const perch::FrameImage triangles = drawFrame();
+    const auto trianglesStats = window->renderer().lastFrameStats();
+    stage().setRenderer(&window->renderer());
+
+    ASSERT_EQ(shortcut.pixels.size(), triangles.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shortcut.pixels.size(); ++i) {
+        const Color4B& a = shortcut.pixels[i];
+        const Color4B& b = triangles.pixels[i];
+        differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(shortcutStats.geometryCalls, trianglesStats.geometryCalls);
+    EXPECT_EQ(shortcutStats.triangles, trianglesStats.triangles);
+    EXPECT_EQ(shortcutStats.coveredTriangles, trianglesStats.coveredTriangles);
+    EXPECT_GT(shortcutStats.coveredTriangles, 0u);
+}
+
 TEST_F(RenderTest, BlendModes) {
     scene->addChild(ColorLayer::create(kRed));
     const std::string green = solid("green.png", kGreen);
