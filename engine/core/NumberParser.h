@@ -1,6 +1,8 @@
 #pragma once
 
 #include <charconv>
+#include <string_view>
+#include <system_error>
 
 namespace perch {
 
@@ -14,5 +16,20 @@ namespace perch {
 // the number is too large for the type or so small that it rounds to zero.
 std::from_chars_result parseNumber(const char* first, const char* last, double& value);
 std::from_chars_result parseNumber(const char* first, const char* last, float& value);
+
+// The whole of `s` as one integer of type T: an optional '-' and decimal digits, nothing before
+// or after (no blanks, no '+'). False, with `value` untouched, for anything else or a number T
+// cannot hold.
+template <typename T>
+bool parseWholeNumber(std::string_view s, T& value) {
+    T v{};
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, v);
+    if (s.empty() || ec != std::errc() || ptr != end) {
+        return false;
+    }
+    value = v;
+    return true;
+}
 
 }  // namespace perch

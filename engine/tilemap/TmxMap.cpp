@@ -1,7 +1,6 @@
 #include "engine/tilemap/TmxMap.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -177,8 +176,7 @@ public:
         }
         const std::string_view s = trim(a.value());
         int64_t v = 0;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) {
+        if (!parseWholeNumber(s, v)) {
             return fail(where + ": attribute '" + name +
                         "' is not a whole number: " + inQuotes(a.value()));
         }
@@ -428,8 +426,7 @@ public:
                 return fail(where + ": empty value in CSV data");
             }
             uint32_t v = 0;
-            const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-            if (ec != std::errc() || ptr != token.data() + token.size()) {
+            if (!parseWholeNumber(token, v)) {
                 return fail(where + ": bad value in CSV data: " + inQuotes(token.substr(0, 20)));
             }
             if (raw.size() == expected) {

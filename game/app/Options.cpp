@@ -1,17 +1,14 @@
 #include "app/Options.h"
 
-#include <charconv>
 #include <string_view>
+
+#include "engine/core/NumberParser.h"
 
 namespace {
 
 bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
-    if (s.empty()) {
-        return false;
-    }
     long long v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size() || v < lo || v > hi) {
+    if (!perch::parseWholeNumber(s, v) || v < lo || v > hi) {
         return false;
     }
     out = v;

@@ -1,24 +1,18 @@
 #include "automation/PlayAutomation.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "automation/Console.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
+#include "engine/core/NumberParser.h"
 #include "forms/UIManager.h"
 #include "play/GameOverForm.h"
 #include "play/PlayForm.h"
 #include "rules/GameState.h"
 
 namespace {
-
-bool parseIndex(const std::string& s, int& out) {
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
 
 void writeCell(JsonWriter& w, const rules::GameState& s, int cell) {
     const DirctIndex d = s.cellAt(cell);
@@ -122,7 +116,8 @@ void writeGameOver(JsonWriter& w, const GameOverForm& dialog) {
 std::string findCell(const std::vector<std::string>& a, TzTmxTile*& tile, const char* usage) {
     int col = 0;
     int row = 0;
-    if (a.size() != 2 || !parseIndex(a[0], col) || !parseIndex(a[1], row)) {
+    if (a.size() != 2 || !perch::parseWholeNumber(a[0], col) ||
+        !perch::parseWholeNumber(a[1], row)) {
         return usage;
     }
     PlayForm* play = runningPlayForm();

@@ -1,9 +1,8 @@
 #include "automation/SavedKeys.h"
 
-#include <charconv>
-
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
+#include "engine/core/NumberParser.h"
 #include "engine/platform/SettingsStore.h"
 #include "save/SaveManage.h"
 
@@ -28,15 +27,6 @@ SAVE_ID saveIdOf(const std::string& key) {
         }
     }
     return PS_SAVE_ID_MAX;
-}
-
-// The whole text as one integer of that type, nothing before or after it.
-template <typename T>
-bool parseWhole(const std::string& s, T& out) {
-    const char* begin = s.data();
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(begin, end, out);
-    return !s.empty() && ec == std::errc() && ptr == end;
 }
 
 // Times in seconds since the epoch, kept in 64 bits.
@@ -108,7 +98,7 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
         }
         if (isTimeKey(key)) {
             long long seconds = 0;
-            if (!parseWhole(value, seconds)) {
+            if (!perch::parseWholeNumber(value, seconds)) {
                 return key + " takes a whole number of seconds, not '" + value + "'";
             }
             if (id != PS_SAVE_ID_MAX) {
@@ -120,7 +110,7 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
             return "";
         }
         int number = 0;
-        if (!parseWhole(value, number)) {
+        if (!perch::parseWholeNumber(value, number)) {
             return key + " takes a whole number, not '" + value + "'";
         }
         if (id != PS_SAVE_ID_MAX) {

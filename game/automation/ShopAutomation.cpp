@@ -1,7 +1,6 @@
 #include "automation/ShopAutomation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "dialogs/BuySuccessForm.h"
 #include "dialogs/ShopForm.h"
 #include "engine/core/Node.h"
+#include "engine/core/NumberParser.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -178,8 +178,7 @@ bool dragIntoView(Console& console, perch::ListView& list, perch::Widget& row) {
 
 std::string tapItem(Console& console, const std::string& idText) {
     int id = 0;
-    auto [ptr, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
-    if (idText.empty() || ec != std::errc() || ptr != idText.data() + idText.size()) {
+    if (!perch::parseWholeNumber(idText, id)) {
         return "usage: tap item:ID (a bird's id)";
     }
     ShopForm* shop = topmost<ShopForm>();

@@ -265,3 +265,24 @@ TEST(NumberParserTest, DoubleHalfwayPointsTieToEven) {
     }
 }
 #endif
+
+TEST(NumberParserTest, WholeNumbersAreTheWholeTextOrNothing) {
+    const struct {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {{"12", true, 12},         {"-3", true, -3},
+                 {"0", true, 0},           {"2147483647", true, INT32_MAX},
+                 {"2147483648", false, 0}, {"", false, 0},
+                 {"+3", false, 0},         {" 3", false, 0},
+                 {"3 ", false, 0},         {"3x", false, 0},
+                 {"1.5", false, 0},        {"-", false, 0}};
+    for (const auto& c : cases) {
+        int v = 77;
+        EXPECT_EQ(perch::parseWholeNumber(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.ok ? c.value : 77) << c.text << ": untouched on failure";
+    }
+    unsigned u = 5;
+    EXPECT_FALSE(perch::parseWholeNumber("-1", u));
+    EXPECT_EQ(u, 5u);
+}
