@@ -19,7 +19,8 @@ read -r -a langs <<<"${SHOT_LANGS:-en zh}"
 font=res/fonts/font_1.ttf
 
 # One walk through the game. `shot NAME` lines become pictures NN-NAME.png in order.
-# Taps go to widgets by name, so the walk works at every design size.
+# Taps go to widgets by name, so the walk works at every design size. The seeded game's twelfth
+# move is its first to score: the board before it, then the pop, the fade and the points rising.
 read -r -d '' SCRIPT <<'WALK' || true
 wait 0.6
 shot logo
@@ -86,7 +87,17 @@ wait 0.6
 bot 3
 wait 0.4
 shot board-early
-bot 45
+bot 8
+wait 0.5
+shot move-before
+bot 1
+wait 0.017
+shot move-pop
+wait 0.05
+shot move-fade
+wait 0.2
+shot move-points
+bot 36
 wait 1.2
 shot board-late
 key back
