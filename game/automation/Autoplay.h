@@ -57,20 +57,6 @@ public:
     uint64_t frames() const { return host_.frames; }
 
 private:
-    // Counts the frames it passes on.
-    struct CountingHost : ConsoleHost {
-        explicit CountingHost(ConsoleHost& inner) : inner(inner) {}
-        void frame() override {
-            ++frames;
-            inner.frame();
-        }
-        bool capture(const std::string& path, std::string& why) override {
-            return inner.capture(path, why);
-        }
-        ConsoleHost& inner;
-        uint64_t frames = 0;
-    };
-
     // Frames until the condition holds, at most `seconds` of game time.
     template <typename Condition>
     bool waitFor(double seconds, Condition condition);

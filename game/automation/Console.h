@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -23,6 +24,21 @@ public:
     virtual void frame() = 0;
     // Writes the current frame as PNG; false with a reason when it cannot.
     virtual bool capture(const std::string& path, std::string& why) = 0;
+};
+
+// Passes frames on to another host and counts them: the bot and the monkey measure game time
+// by it.
+struct CountingHost : ConsoleHost {
+    explicit CountingHost(ConsoleHost& inner) : inner(inner) {}
+    void frame() override {
+        ++frames;
+        inner.frame();
+    }
+    bool capture(const std::string& path, std::string& why) override {
+        return inner.capture(path, why);
+    }
+    ConsoleHost& inner;
+    uint64_t frames = 0;
 };
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;

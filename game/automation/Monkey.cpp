@@ -19,6 +19,7 @@
 #include "board/TzTmxTile.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
+#include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
@@ -240,11 +241,58 @@ std::string Monkey::report(const std::string& command, const std::string& broke)
     w.Key("before");
     w.StartArray();
     for (const auto& c : recent_) {
-        if (&c != &recent_.back()) {
+        // The command itself is reported on its own (a relaunch follows its last command).
+        if (&c != &recent_.back() || c != command) {
             w.String(c.c_str());
         }
     }
     w.EndArray();
+    w.EndObject();
+    return std::string(buf.GetString()) + "\n";
+}
+
+// Prepares what the watchdog prints if the next step does not come back, then arms it.
+void Monkey::armWatchdog(const std::string& command) {
+    const std::string hang =
+        report(command, "no answer within " + std::to_string(kAnswerSeconds) + " s");
+    gHangReportSize = std::min(hang.size(), sizeof gHangReport);
+    std::memcpy(gHangReport, hang.data(), gHangReportSize);
+    alarm(kAnswerSeconds);
+}
+
+std::string Monkey::summaryLine(const char* outcome) const {
+    rapidjson::StringBuffer buf;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    w.StartObject();
+    w.Key("monkey");
+    w.String(outcome);
+    w.Key("seed");
+    w.Uint(seed_);
+    w.Key("clock");
+    w.Int64(clockStart_);
+    w.Key("seconds");
+    w.Double(std::round(summary_.seconds * 1000) / 1000);
+    w.Key("events");
+    w.Uint64(summary_.events);
+    // Screens visited: the scenes and the forms (screens and dialogs) seen, each counted once.
+    w.Key("screens");
+    w.Uint64(summary_.scenes.size() + summary_.forms.size());
+    w.Key("scenes");
+    w.StartArray();
+    for (const auto& s : summary_.scenes) {
+        w.String(s.c_str());
+    }
+    w.EndArray();
+    w.Key("forms");
+    w.StartArray();
+    for (int id : summary_.forms) {
+        w.Int(id);
+    }
+    w.EndArray();
+    w.Key("games");
+    w.Int(summary_.games);
+    w.Key("relaunches");
+    w.Int(summary_.relaunches);
     w.EndObject();
     return std::string(buf.GetString()) + "\n";
 }
@@ -267,10 +315,20 @@ int Monkey::run(double seconds, std::ostream& out) {
         return 1;
     }
     while (static_cast<double>(host_.frames) / 60.0 < seconds) {
+        // A stop signal ends the stage as a quit does, but nobody is starting the game again:
+        // the run ends here, as the console's and the bot's do.
+        if (perch::StopSignal::requested()) {
+            stopWatchdog();
+            out << summaryLine("stopped") << std::flush;
+            return 1;
+        }
         perch::Stage& stage = perch::Stage::current();
         if (stage.hasEnded()) {
             // The player confirmed quitting; a player would start the game again.
-            if (!relaunch_ || !relaunch_()) {
+            armWatchdog("(relaunch)");
+            const bool relaunched = relaunch_ && relaunch_();
+            alarm(0);
+            if (!relaunched) {
                 stopWatchdog();
                 out << report("(relaunch)", "the game could not be started again") << std::flush;
                 return 1;
@@ -291,11 +349,7 @@ int Monkey::run(double seconds, std::ostream& out) {
         if (log_ != nullptr) {
             *log_ << command << '\n' << std::flush;
         }
-        const std::string hang =
-            report(command, "no answer within " + std::to_string(kAnswerSeconds) + " s");
-        gHangReportSize = std::min(hang.size(), sizeof gHangReport);
-        std::memcpy(gHangReport, hang.data(), gHangReportSize);
-        alarm(kAnswerSeconds);
+        armWatchdog(command);
 
         const uint64_t before = host_.frames;
         console_.execute(command);
@@ -342,41 +396,7 @@ int Monkey::run(double seconds, std::ostream& out) {
         }
     }
     stopWatchdog();
-
-    rapidjson::StringBuffer buf;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
-    w.StartObject();
-    w.Key("monkey");
-    w.String("done");
-    w.Key("seed");
-    w.Uint(seed_);
-    w.Key("clock");
-    w.Int64(clockStart_);
-    w.Key("seconds");
-    w.Double(std::round(summary_.seconds * 1000) / 1000);
-    w.Key("events");
-    w.Uint64(summary_.events);
-    // Screens visited: the scenes and the forms (screens and dialogs) seen, each counted once.
-    w.Key("screens");
-    w.Uint64(summary_.scenes.size() + summary_.forms.size());
-    w.Key("scenes");
-    w.StartArray();
-    for (const auto& s : summary_.scenes) {
-        w.String(s.c_str());
-    }
-    w.EndArray();
-    w.Key("forms");
-    w.StartArray();
-    for (int id : summary_.forms) {
-        w.Int(id);
-    }
-    w.EndArray();
-    w.Key("games");
-    w.Int(summary_.games);
-    w.Key("relaunches");
-    w.Int(summary_.relaunches);
-    w.EndObject();
-    out << buf.GetString() << '\n' << std::flush;
+    out << summaryLine("done") << std::flush;
     return 0;
 }
 

@@ -51,23 +51,13 @@ public:
     const Summary& summary() const { return summary_; }
 
 private:
-    struct CountingHost : ConsoleHost {
-        explicit CountingHost(ConsoleHost& inner) : inner(inner) {}
-        void frame() override {
-            ++frames;
-            inner.frame();
-        }
-        bool capture(const std::string& path, std::string& why) override {
-            return inner.capture(path, why);
-        }
-        ConsoleHost& inner;
-        uint64_t frames = 0;
-    };
-
     double uniform(double lo, double hi);
     int pick(int n);
     void observe();
     std::string report(const std::string& command, const std::string& broke) const;
+    // The run's summary as one JSON line; `outcome` is "done" or "stopped".
+    std::string summaryLine(const char* outcome) const;
+    void armWatchdog(const std::string& command);
 
     CountingHost host_;
     std::ostream quiet_{nullptr};

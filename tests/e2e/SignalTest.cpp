@@ -135,7 +135,8 @@ int countLines(const std::string& text, const std::string& start) {
     return n;
 }
 
-// SIGTERM and SIGINT stop a headless run at once, whatever it is doing, through the normal
+// SIGTERM and SIGINT stop a headless run at once, whatever it is doing (the monkey included,
+// which must not take the stop for a player quitting and start the game again), through the normal
 // exit: settings closed (their write-ahead log folded in and removed), status 128 + signal.
 TEST(SignalE2E, HeadlessRunsStopPromptlyAndSaveOnSigtermAndSigint) {
     struct Case {
@@ -166,6 +167,19 @@ TEST(SignalE2E, HeadlessRunsStopPromptlyAndSaveOnSigtermAndSigint) {
          "\"scene\"",
          SIGINT,
          1},
+        // The monkey's command log on standard output shows it is running.
+        {"monkey",
+         {"--monkey", "100000", "--seed", "3", "--monkey-log", "/dev/stdout"},
+         "",
+         "clock +",
+         SIGTERM,
+         0},
+        {"monkey, interrupted",
+         {"--monkey", "100000", "--seed", "4", "--monkey-log", "/dev/stdout"},
+         "",
+         "clock +",
+         SIGINT,
+         0},
         {"script in a ten-hour wait",
          {"--headless", "--script", "-"},
          "state\nwait 36000\nstate\n",
@@ -192,6 +206,9 @@ TEST(SignalE2E, HeadlessRunsStopPromptlyAndSaveOnSigtermAndSigint) {
         EXPECT_NE(child.log().find("bramble: stopped by " + why), std::string::npos) << child.log();
         EXPECT_EQ(child.log().find("autoplay:"), std::string::npos) << child.log();
         EXPECT_EQ(countLines(child.out, "{\"t\""), c.stateLines);
+        EXPECT_EQ(countLines(child.out, "{\"monkey\":\"stopped\""), c.args[0] == "--monkey" ? 1 : 0)
+            << child.out;
+        EXPECT_EQ(countLines(child.out, "{\"monkey\":\"done\""), 0) << child.out;
         EXPECT_FALSE(std::filesystem::exists(data + "/settings.db-wal"));
 
         // What was played is kept: the best score of the games the bot finished.
