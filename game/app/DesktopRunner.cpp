@@ -30,6 +30,7 @@
 #include "automation/SettingsAutomation.h"
 #include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/NumberParser.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
@@ -142,8 +143,8 @@ private:
 std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
     int w = 0;
     int h = 0;
-    if (a.size() != 2 || std::sscanf(a[0].c_str(), "%d", &w) != 1 ||
-        std::sscanf(a[1].c_str(), "%d", &h) != 1 || w < 1 || h < 1 || w > 16384 || h > 16384) {
+    if (a.size() != 2 || !perch::parseWholeNumber(a[0], w) || !perch::parseWholeNumber(a[1], h) ||
+        w < 1 || h < 1 || w > 16384 || h > 16384) {
         return "usage: resize W H (pixels, 1 to 16384 each)";
     }
     auto& application = perch::Application::instance();

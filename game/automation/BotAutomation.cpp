@@ -1,7 +1,6 @@
 #include "automation/BotAutomation.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "automation/Console.h"
 #include "automation/PlayAutomation.h"
 #include "board/TzTmxTile.h"
+#include "engine/core/NumberParser.h"
 #include "engine/core/Stage.h"
 #include "play/PlayForm.h"
 
@@ -28,13 +28,7 @@ void registerBotAutomation(Console& console, ConsoleHost& host) {
             return "usage: bot N";
         }
         long moves = 0;
-        try {
-            size_t used = 0;
-            moves = std::stol(a[0], &used);
-            if (used != a[0].size()) {
-                throw std::invalid_argument(a[0]);
-            }
-        } catch (const std::exception&) {
+        if (!perch::parseWholeNumber(a[0], moves)) {
             return "bot: not a number of moves: " + a[0];
         }
         if (moves < 0 || moves > kMaxMoves) {

@@ -71,6 +71,14 @@ constexpr const char* kKeyNames = "left, right, up, down, w, a, s, d, space, ent
 // Longest wait or hold one command may ask for: ten hours of game time.
 constexpr double kMaxSeconds = 36000;
 
+// How far from the origin a touch may be asked for, in design points: far off any screen, yet
+// well inside what a float holds exactly enough for hit testing.
+constexpr double kMaxCoordinate = 1e6;
+
+bool isCoordinate(double v) {
+    return v >= -kMaxCoordinate && v <= kMaxCoordinate;
+}
+
 perch::EventDispatcher& events() {
     return perch::Stage::current().events();
 }
@@ -219,6 +227,9 @@ void Console::addBuiltins() {
     addCommand("tap", [this](const std::vector<std::string>& a) -> std::string {
         double x = 0, y = 0;
         if (a.size() == 2 && parseNumber(a[0], x) && parseNumber(a[1], y)) {
+            if (!isCoordinate(x) || !isCoordinate(y)) {
+                return "usage: tap X Y (design points, -1000000 to 1000000)";
+            }
             tapAt({static_cast<float>(x), static_cast<float>(y)});
             return "";
         }
@@ -280,6 +291,10 @@ void Console::addBuiltins() {
         }
         if (!ok || v[4] < 0 || v[4] > kMaxSeconds) {
             return "usage: drag X1 Y1 X2 Y2 SECONDS";
+        }
+        if (!isCoordinate(v[0]) || !isCoordinate(v[1]) || !isCoordinate(v[2]) ||
+            !isCoordinate(v[3])) {
+            return "usage: drag X1 Y1 X2 Y2 SECONDS (design points, -1000000 to 1000000)";
         }
         drag({static_cast<float>(v[0]), static_cast<float>(v[1])},
              {static_cast<float>(v[2]), static_cast<float>(v[3])}, v[4]);

@@ -77,6 +77,43 @@ TEST(Program, BadCommandsReportAndTheRunGoesOn) {
     EXPECT_EQ(e2e::stateLines(r.out).size(), 1u) << "the run goes on after a failed command";
 }
 
+// Counts are whole numbers, all of the word and nothing else: trailing junk, a '+', a number
+// past int are refused with the command's own error, and a refused resize changes nothing.
+TEST(Program, CommandCountsAreWholeNumbersOnly) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"resize 640x 960", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"resize 640 960junk", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"resize 1e3 960", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"resize 99999999999 960", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"resize 640 -99999999999", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"resize 16385 960", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"resize 0 960", "usage: resize W H (pixels, 1 to 16384 each)"},
+        {"bot +5", "bot: not a number of moves: +5"},
+        {"bot 5x", "bot: not a number of moves: 5x"},
+        {"bot 99999999999999999999", "bot: not a number of moves: 99999999999999999999"},
+        {"bot -1", "bot: moves must be 0 to 100000"},
+        {"bot 100001", "bot: moves must be 0 to 100000"},
+        {"bot 3", "bot: no board"},
+    };
+    std::string script = "wait 2.1\n";
+    std::string expected;
+    for (const auto& c : cases) {
+        script += std::string(c.line) + "\n";
+        expected += "error: " + std::string(c.error) + "\n";
+    }
+    auto r = e2e::runBramble(headless(e2e::tempDir(), {"--size", "640x960", "--script", "-"}),
+                             script + "state\n");
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
+    auto s = e2e::stateLines(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.out;
+    EXPECT_EQ(s[0]["frame"][0].GetFloat(), 640) << "no resize took effect";
+    EXPECT_EQ(s[0]["frame"][1].GetFloat(), 960);
+}
+
 TEST(Program, BadOptionsExitWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},       {"--size", "12"},    {"--size", "0x10"},      {"--size"},

@@ -130,6 +130,39 @@ TEST_F(ConsoleDragTest, BadArgumentsAreRefused) {
     EXPECT_EQ(host.frames, 0);
 }
 
+// A touch is at most a million design points from the origin: further out, a float cannot
+// hold the point (1e39) or hit testing means nothing; the command is refused and no frame passes.
+TEST_F(ConsoleDragTest, TouchesFarOffEveryScreenAreRefused) {
+    const struct {
+        const char* line;
+        const char* error;  // "" when accepted
+    } cases[] = {
+        {"tap 1e39 0", "usage: tap X Y (design points, -1000000 to 1000000)"},
+        {"tap 0 -1e39", "usage: tap X Y (design points, -1000000 to 1000000)"},
+        {"tap 1000000.5 10", "usage: tap X Y (design points, -1000000 to 1000000)"},
+        {"tap -3e300 10", "usage: tap X Y (design points, -1000000 to 1000000)"},
+        {"drag 1e39 0 0 0 1",
+         "usage: drag X1 Y1 X2 Y2 SECONDS (design points, -1000000 to 1000000)"},
+        {"drag 0 0 0 -1e39 0",
+         "usage: drag X1 Y1 X2 Y2 SECONDS (design points, -1000000 to 1000000)"},
+        {"drag 0 0 2e6 0 0",
+         "usage: drag X1 Y1 X2 Y2 SECONDS (design points, -1000000 to 1000000)"},
+        {"drag 0 1000001 0 0 0",
+         "usage: drag X1 Y1 X2 Y2 SECONDS (design points, -1000000 to 1000000)"},
+        {"tap 1000000 -1000000", ""},
+        {"drag -1e6 0 0 1e6 0", ""},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        seen.clear();
+        host.frames = 0;
+        const bool accepted = *c.error == '\0';
+        EXPECT_EQ(console.execute(c.line), accepted) << c.line;
+        EXPECT_EQ(out.str(), accepted ? "" : "error: " + std::string(c.error) + "\n") << c.line;
+        EXPECT_EQ(host.frames, accepted ? 2 : 0) << c.line;
+    }
+}
+
 // The console's drag is a real stroke for the touch manager: down the screen is the down line.
 TEST_F(ConsoleDragTest, ADragDownTheScreenIsTheDownLine) {
     std::vector<int> kinds;
