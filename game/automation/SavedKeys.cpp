@@ -69,8 +69,11 @@ void writeSavedState(JsonWriter& w) {
         if (k.isBool) {
             w.Bool(id != PS_SAVE_ID_MAX ? save->getBoolSave(id, k.fallback != 0)
                                         : store.getBool(k.key, k.fallback != 0));
+        } else if (isTimeKey(k.key)) {
+            // The time the game reads, in full (it outgrows 32 bits in 2038): a value a 32-bit
+            // build stored after the wrap shows as the time it meant, not as a negative number.
+            w.Int64(SaveManage::timeFromStore(store.getInt64(k.key, k.fallback)));
         } else {
-            // In full: times since the epoch outgrow 32 bits in 2038.
             w.Int64(store.getInt64(k.key, k.fallback));
         }
     }
@@ -100,6 +103,10 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
             long long seconds = 0;
             if (!perch::parseWholeNumber(value, seconds)) {
                 return key + " takes a whole number of seconds, not '" + value + "'";
+            }
+            // Seconds since the epoch: a negative one would be read as a time past 2106.
+            if (seconds < 0) {
+                return key + " takes seconds since the epoch (0 or more), not '" + value + "'";
             }
             if (id != PS_SAVE_ID_MAX) {
                 SaveManage::getInstance()->setTimeSave(id, seconds);
