@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ constexpr float kDragStep = 12.0f;
 constexpr int kRestFrames = 8;
 // A drag never needs more frames than this; past it the row cannot be brought into view.
 constexpr int kMaxDragFrames = 2000;
+// Nor more strokes than this: each travels most of the list's length, so a few cross any shop.
+constexpr int kMaxPasses = 30;
+// Frames a list may take to spring back after a stroke past its end.
+constexpr int kSettleFrames = 120;
 
 // The topmost node of type T in the running scene, in drawing order; null when there is none.
 template <typename T>
@@ -117,14 +122,41 @@ float outOfView(perch::ListView& list, perch::Widget& row) {
     return 0;
 }
 
-// Drags the list with a finger, as a player would, until the row is fully in view. False when
-// the list cannot bring it there.
-bool dragIntoView(Console& console, perch::ListView& list, perch::Widget& row) {
+// What tapItem works on, held for the whole command: its frames run timers, notifications and
+// relayouts that may close the shop or replace the scene, and the nodes must outlive that.
+struct ShopRow {
+    std::shared_ptr<ShopForm> shop;
+    std::shared_ptr<perch::ListView> list;
+    std::shared_ptr<perch::Widget> row;
+
+    // The shop is still open and the row still in its list.
+    bool stillThere() const {
+        return shop->isRunning() && list->isRunning() && row->isRunning() &&
+               !perch::Stage::current().hasEnded();
+    }
+};
+
+enum class Drag { InView, CannotReach, ShopClosed };
+
+// Drags the list with a finger, as a player would, until the row is fully in view.
+Drag dragIntoView(Console& console, const ShopRow& target) {
+    perch::ListView& list = *target.list;
+    perch::Widget& row = *target.row;
     auto& events = perch::Stage::current().events();
     const bool horizontal = list.getDirection() == perch::ListView::Direction::Horizontal;
     const perch::Rect view = worldRect(&list);
+    // A row longer than the list never fits wholly inside it, however the list is dragged.
+    const perch::Rect r = worldRect(&row);
+    if ((horizontal ? r.size.width - view.size.width : r.size.height - view.size.height) > 0.5f) {
+        return Drag::CannotReach;
+    }
+    // One frame; false once the shop has gone.
+    auto frame = [&] {
+        console.advance(kFrame);
+        return target.stillThere();
+    };
     int frames = 0;
-    while (std::fabs(outOfView(list, row)) > 0) {
+    for (int pass = 0; pass < kMaxPasses && std::fabs(outOfView(list, row)) > 0; ++pass) {
         const float need = outOfView(list, row);
         // Later rows come into view when the finger moves left (or up); it starts at the far
         // side so it has room to travel.
@@ -138,7 +170,9 @@ bool dragIntoView(Console& console, perch::ListView& list, perch::Widget& row) {
         const float room = (horizontal ? view.size.width : view.size.height) * 0.7f;
         const float before = list.getScrollOffset();
         events.queueTouch(perch::TouchPhase::Began, 0, p);
-        console.advance(kFrame);
+        if (!frame()) {
+            return Drag::ShopClosed;
+        }
         // Past the drag threshold first; then as far as the row needs, or the finger's room.
         float travelled = 0;
         while (travelled < room && frames < kMaxDragFrames) {
@@ -157,23 +191,31 @@ bool dragIntoView(Console& console, perch::ListView& list, perch::Widget& row) {
                 p.y -= dir * step;
             }
             events.queueTouch(perch::TouchPhase::Moved, 0, p);
-            console.advance(kFrame);
             ++frames;
+            if (!frame()) {
+                return Drag::ShopClosed;
+            }
         }
         for (int i = 0; i < kRestFrames; ++i) {
-            console.advance(kFrame);
+            if (!frame()) {
+                return Drag::ShopClosed;
+            }
         }
         events.queueTouch(perch::TouchPhase::Ended, 0, p);
-        console.advance(kFrame);
+        if (!frame()) {
+            return Drag::ShopClosed;
+        }
         // Let a spring back (dragged past an end) settle.
-        for (int i = 0; i < 120 && list.isScrolling(); ++i) {
-            console.advance(kFrame);
+        for (int i = 0; i < kSettleFrames && list.isScrolling(); ++i) {
+            if (!frame()) {
+                return Drag::ShopClosed;
+            }
         }
         if (list.getScrollOffset() == before || frames >= kMaxDragFrames) {
-            return std::fabs(outOfView(list, row)) <= 0;
+            break;
         }
     }
-    return true;
+    return std::fabs(outOfView(list, row)) <= 0 ? Drag::InView : Drag::CannotReach;
 }
 
 std::string tapItem(Console& console, const std::string& idText) {
@@ -190,10 +232,17 @@ std::string tapItem(Console& console, const std::string& idText) {
     if (row == nullptr || list == nullptr) {
         return "the shop has no row for item " + idText;
     }
-    if (!dragIntoView(console, *list, *row)) {
-        return "the shop's list cannot bring item " + idText + " into view";
+    const ShopRow target{shop->selfAs<ShopForm>(), list->selfAs<perch::ListView>(),
+                         row->selfAs<perch::Widget>()};
+    switch (dragIntoView(console, target)) {
+        case Drag::InView:
+            break;
+        case Drag::CannotReach:
+            return "the shop's list cannot bring item " + idText + " into view";
+        case Drag::ShopClosed:
+            return "the shop closed while item " + idText + " was being brought into view";
     }
-    console.tapAt(Console::centreOf(row));
+    console.tapAt(Console::centreOf(target.row.get()));
     return "";
 }
 

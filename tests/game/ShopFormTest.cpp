@@ -4,14 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/HomeForm.h"
 #include "automation/AutomationState.h"
-#include "platform/DesktopBridge.h"
-#include "platform/SupSDK.h"
+#include "automation/Console.h"
+#include "automation/ShopAutomation.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "dialogs/BuySuccessForm.h"
@@ -24,6 +26,8 @@
 #include "engine/ui/Panel.h"
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "play/PlayForm.h"
 #include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
@@ -394,6 +398,95 @@ TEST_F(ShopFormTest, TheMenusBackButtonClosesTheShop) {
     advance(0.1);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(centre.observerCount(ENotify_Refresh), observers - 1) << "the shop's is gone";
+}
+
+// The console's frames, with something done to the game after one of them.
+class InterferingHost : public ConsoleHost {
+public:
+    void frame() override {
+        perch::Stage::current().tick(1.0f / 60.0f);
+        if (++frames == when && then) {
+            then();
+        }
+    }
+    bool capture(const std::string&, std::string& why) override {
+        why = "no picture here";
+        return false;
+    }
+    int frames = 0;
+    int when = 0;
+    std::function<void()> then;
+};
+
+// `tap item:ID` drags the list over many frames. Whatever closes the shop meanwhile ends the
+// command with an error, and nothing it was working on is used after it went.
+struct ClosingCase {
+    const char* name;
+    int when;  // frames into the command
+    bool replaceScene;
+};
+
+class TapItemWhileTheShopCloses : public ShopFormTest,
+                                  public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(TapItemWhileTheShopCloses, EndsWithAnErrorAndNoFrameMore) {
+    const ClosingCase& c = GetParam();
+    ShopForm& shop = openShop();
+    const std::string last = std::to_string(shop.getRowIds().back());
+    InterferingHost host;
+    std::ostringstream out;
+    Console console(host, out);
+    registerShopAutomation(console);
+    ShopForm* closing = &shop;
+    host.when = c.when;
+    host.then = [&] {
+        if (c.replaceScene) {
+            stage().replaceScene(perch::Scene::create());
+        } else {
+            closing->removeFromParent();
+        }
+    };
+    EXPECT_FALSE(console.execute("tap item:" + last));
+    EXPECT_EQ(out.str(),
+              "error: the shop closed while item " + last + " was being brought into view\n");
+    EXPECT_EQ(host.frames, c.when) << "no frame after the shop went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closings, TapItemWhileTheShopCloses,
+    ::testing::Values(ClosingCase{"SceneReplacedOnTheFingersFirstFrame", 1, true},
+                      ClosingCase{"SceneReplacedAfterFiveFrames", 5, true},
+                      ClosingCase{"SceneReplacedAfterFourteenFrames", 14, true},
+                      ClosingCase{"SceneReplacedAfterFortyFrames", 40, true},
+                      ClosingCase{"ShopRemovedAfterFourFrames", 4, false}),
+    [](const ::testing::TestParamInfo<ClosingCase>& info) { return info.param.name; });
+
+// Untouched, the same command reaches the last row, which takes a real drag; a row longer than
+// the list can never be wholly inside it and is refused without dragging back and forth.
+TEST_F(ShopFormTest, TapItemDragsToTheLastRowButNotToARowLongerThanTheList) {
+    ShopForm& shop = openShop();
+    const int lastId = shop.getRowIds().back();
+    const std::string last = std::to_string(lastId);
+    InterferingHost host;
+    std::ostringstream out;
+    Console console(host, out);
+    registerShopAutomation(console);
+    EXPECT_TRUE(console.execute("tap item:" + last)) << out.str();
+    EXPECT_GT(host.frames, 14) << "the last row needed the list dragged";
+    EXPECT_EQ(shop.getSelectedItemID(), lastId);
+
+    perch::ListView* list = shop.getItemListView();
+    const perch::Size rowSize = shop.getRow(kFree)->getContentSize();
+    list->setContentSize(list->getDirection() == perch::ListView::Direction::Horizontal
+                             ? perch::Size(rowSize.width / 2, list->getContentSize().height)
+                             : perch::Size(list->getContentSize().width, rowSize.height / 2));
+    list->doLayout();
+    host.frames = 0;
+    out.str("");
+    EXPECT_FALSE(console.execute("tap item:" + std::to_string(kFree)));
+    EXPECT_EQ(out.str(),
+              "error: the shop's list cannot bring item " + std::to_string(kFree) + " into view\n");
+    EXPECT_EQ(host.frames, 0);
 }
 
 }  // namespace
