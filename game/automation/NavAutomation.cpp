@@ -3,6 +3,7 @@
 #include <string>
 
 #include "automation/Console.h"
+#include "automation/SceneSearch.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -10,20 +11,6 @@
 #include "forms/NavMenuForm.h"
 
 namespace {
-
-// Searched in the scene graph rather than the form registry: while one scene replaces another
-// both menus live for a moment, and the old one's release empties the shared slot.
-NavMenuForm* findMenu(perch::Node& node) {
-    if (auto* menu = dynamic_cast<NavMenuForm*>(&node)) {
-        return menu;
-    }
-    for (const auto& child : node.getChildren()) {
-        if (NavMenuForm* found = findMenu(*child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 const char* modeName(NavMenuForm::Mode mode) {
     switch (mode) {
@@ -72,8 +59,7 @@ void writeMenu(JsonWriter& w, const NavMenuForm& menu) {
 }  // namespace
 
 NavMenuForm* runningNavMenu() {
-    perch::Scene* scene = perch::Stage::current().getRunningScene();
-    return scene != nullptr ? findMenu(*scene) : nullptr;
+    return firstInRunningScene<NavMenuForm>();
 }
 
 void registerNavAutomation(Console& console) {

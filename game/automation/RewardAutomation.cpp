@@ -4,6 +4,7 @@
 #include <string>
 
 #include "automation/Console.h"
+#include "automation/SceneSearch.h"
 #include "dialogs/SignRewardForm.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -14,19 +15,6 @@
 #include "util/GTools.h"
 
 namespace {
-
-// Searched in the scene graph, as the menu is: the dialog is a child of the running scene's menu.
-SignRewardForm* findSignIn(perch::Node& node) {
-    if (auto* form = dynamic_cast<SignRewardForm*>(&node)) {
-        return form;
-    }
-    for (const auto& child : node.getChildren()) {
-        if (SignRewardForm* found = findSignIn(*child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 perch::Node* directChild(perch::Node* parent, const std::string& name) {
     for (const auto& child : parent->getChildren()) {
@@ -95,9 +83,8 @@ void registerRewardAutomation(Console& console) {
     console.addStateField(
         "clock", [](JsonWriter& w) { w.Int64(GTools::getInstance()->currentMachineTime()); });
     console.addStateField("signin", [](JsonWriter& w) {
-        perch::Scene* scene = perch::Stage::current().getRunningScene();
-        const SignRewardForm* form = scene != nullptr ? findSignIn(*scene) : nullptr;
-        if (form != nullptr) {
+        // A child of the running scene's menu.
+        if (const auto* form = firstInRunningScene<SignRewardForm>()) {
             writeSignIn(w, *form);
         } else {
             w.Null();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "automation/Console.h"
+#include "automation/SceneSearch.h"
 #include "dialogs/SettingForm.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -12,18 +13,6 @@
 #include "sound/SoundManage.h"
 
 namespace {
-
-SettingForm* findSettings(perch::Node& node) {
-    if (auto* form = dynamic_cast<SettingForm*>(&node)) {
-        return form;
-    }
-    for (const auto& child : node.getChildren()) {
-        if (SettingForm* found = findSettings(*child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 void writeSettings(JsonWriter& w, const SettingForm& form) {
     w.StartObject();
@@ -48,8 +37,7 @@ void writeSettings(JsonWriter& w, const SettingForm& form) {
 }  // namespace
 
 SettingForm* runningSettingForm() {
-    perch::Scene* scene = perch::Stage::current().getRunningScene();
-    return scene != nullptr ? findSettings(*scene) : nullptr;
+    return firstInRunningScene<SettingForm>();
 }
 
 void registerSettingsAutomation(Console& console) {

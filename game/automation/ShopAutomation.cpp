@@ -8,6 +8,7 @@
 
 #include "automation/Console.h"
 #include "automation/SavedKeys.h"
+#include "automation/SceneSearch.h"
 #include "dialogs/BuySuccessForm.h"
 #include "dialogs/ShopForm.h"
 #include "engine/core/Node.h"
@@ -38,21 +39,6 @@ constexpr int kMaxDragFrames = 2000;
 constexpr int kMaxPasses = 30;
 // Frames a list may take to spring back after a stroke past its end.
 constexpr int kSettleFrames = 120;
-
-// The topmost node of type T in the running scene, in drawing order; null when there is none.
-template <typename T>
-T* topmost() {
-    perch::Scene* scene = perch::Stage::current().getRunningScene();
-    T* found = nullptr;
-    if (scene != nullptr) {
-        scene->walkDrawOrder([&found](perch::Node& n) {
-            if (auto* t = dynamic_cast<T*>(&n)) {
-                found = t;
-            }
-        });
-    }
-    return found;
-}
 
 bool shown(const perch::Widget* w) {
     return w != nullptr && w->isVisible();
@@ -223,7 +209,7 @@ std::string tapItem(Console& console, const std::string& idText) {
     if (!perch::parseWholeNumber(idText, id)) {
         return "usage: tap item:ID (a bird's id)";
     }
-    ShopForm* shop = topmost<ShopForm>();
+    ShopForm* shop = topmostInRunningScene<ShopForm>();
     if (shop == nullptr) {
         return "no shop is open";
     }
@@ -271,14 +257,14 @@ void registerShopAutomation(Console& console) {
     });
 
     console.addStateField("shop", [](JsonWriter& w) {
-        if (const ShopForm* shop = topmost<ShopForm>()) {
+        if (const ShopForm* shop = topmostInRunningScene<ShopForm>()) {
             writeShop(w, *shop);
         } else {
             w.Null();
         }
     });
     console.addStateField("alert", [](JsonWriter& w) {
-        if (const AlertDialog* alert = topmost<AlertDialog>()) {
+        if (const AlertDialog* alert = topmostInRunningScene<AlertDialog>()) {
             w.StartObject();
             w.Key("message");
             w.Int(alert->getMsgID());
@@ -290,7 +276,7 @@ void registerShopAutomation(Console& console) {
         }
     });
     console.addStateField("confirm", [](JsonWriter& w) {
-        if (const BuySuccessForm* popup = topmost<BuySuccessForm>()) {
+        if (const BuySuccessForm* popup = topmostInRunningScene<BuySuccessForm>()) {
             w.StartObject();
             w.Key("icon");
             w.String(popup->getIcon().c_str());
