@@ -15,6 +15,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"
+#include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
 
@@ -193,11 +194,16 @@ void SignRewardForm::onClickSignCallBack(perch::Widget* /*sender*/) {
     if (reward == nullptr) {
         return;
     }
-    items->saveLastLoginTime(claimDay, tools().currentMachineTime());
-    refresh(nullptr);
-    if (signCallback) {
-        signCallback(reward);
-    }
+    // The day, its time and what it gives in one durable step: a kill at any moment keeps all
+    // of them or none, so a reward is never marked collected without being given, nor given
+    // twice.
+    SaveManage::getInstance()->saveTogether([&] {
+        items->saveLastLoginTime(claimDay, tools().currentMachineTime());
+        refresh(nullptr);
+        if (signCallback) {
+            signCallback(reward);
+        }
+    });
     if (subWindowCallback) {
         subWindowCallback(true);
     }

@@ -13,6 +13,7 @@
 #include "engine/ui/Widget.h"
 #include "forms/AlertDialog.h"
 #include "forms/NavMenuForm.h"
+#include "meta/DiamondBalance.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
@@ -147,7 +148,12 @@ void UnlockItemForm::buy() {
     }
     auto* menu = dynamic_cast<NavMenuForm*>(getParent());
     SaveManage* save = SaveManage::getInstance();
-    const int balance = save->getIntSave(SAVE_ID_INT_DIAMOND, 0);
+    if (Permission::getInstance()->getDecoItemPermission(itemID) == Permission::PERMISSION_USABLE) {
+        // Already the player's (bought through another dialog meanwhile): nothing to pay.
+        perch::log("unlock dialog: bird %d is already usable; nothing paid", itemID);
+        return;
+    }
+    const int balance = DiamondBalance::get();
     const int price = item->getFNumber();
     if (balance < price) {
         if (menu != nullptr) {
@@ -155,8 +161,11 @@ void UnlockItemForm::buy() {
         }
         return;
     }
-    save->setIntSave(SAVE_ID_INT_DIAMOND, balance - price);
-    Permission::getInstance()->unlockDecoItemPermission(itemID);
+    // Payment and bird in one durable step: a kill at any moment keeps both or neither.
+    save->saveTogether([this, price] {
+        DiamondBalance::credit(-price);
+        Permission::getInstance()->unlockDecoItemPermission(itemID);
+    });
     if (menu != nullptr) {
         // The counter shows what is left at once, not at the next redraw.
         menu->refresh(nullptr);

@@ -10,8 +10,6 @@
 
 #include "app/HomeForm.h"
 #include "automation/AutomationState.h"
-#include "platform/DesktopBridge.h"
-#include "platform/SupSDK.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "dialogs/BuySuccessForm.h"
@@ -24,6 +22,8 @@
 #include "engine/ui/Panel.h"
 #include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "play/PlayForm.h"
 #include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
