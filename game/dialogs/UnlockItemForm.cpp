@@ -28,14 +28,6 @@ GTools& tools() {
     return *GTools::getInstance();
 }
 
-void setText(perch::Widget* widget, const std::string& text) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        atlas->setString(text);
-    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        label->setString(text);
-    }
-}
-
 }  // namespace
 
 UnlockItemForm::UnlockItemForm() : Form(WINDOW_ID_UNLOCK_ITEM) {}
@@ -78,9 +70,10 @@ void UnlockItemForm::buildInterface() {
     tools().refreshPositionByScreen(center, "Panel_Content", false);
 
     MessageList* messages = MessageList::getInstance();
-    setText(tools().getWidget(center, "Txt_Yes"),
-            messages->getMessageTextByID(AlertDialog::kMsgYes));
-    setText(tools().getWidget(center, "Txt_No"), messages->getMessageTextByID(AlertDialog::kMsgNo));
+    tools().setWidgetText(tools().getWidget(center, "Txt_Yes"),
+                          messages->getMessageTextByID(AlertDialog::kMsgYes));
+    tools().setWidgetText(tools().getWidget(center, "Txt_No"),
+                          messages->getMessageTextByID(AlertDialog::kMsgNo));
 
     if (perch::Widget* yes = tools().getWidget(root, "Btn_Yes")) {
         yes->addClickEventListener([this](perch::Widget* w) { onClickedYesCallBack(w); });
@@ -103,7 +96,7 @@ void UnlockItemForm::refresh(perch::Object* /*sender*/) {
     }
     char price[16];
     std::snprintf(price, sizeof price, "%d", item->getFNumber());
-    setText(tools().getWidget(rootWidget.get(), "Txt_Number"), price);
+    tools().setWidgetText(tools().getWidget(rootWidget.get(), "Txt_Number"), price);
     // The card covers the shop's own picture of the bird, so it shows which bird is for sale.
     if (auto* icon =
             dynamic_cast<perch::ImageView*>(tools().getWidget(rootWidget.get(), "Img_Icon"))) {

@@ -61,24 +61,6 @@ bool closedByBackButton(WINDOW_ID id) {
            id == WINDOW_ID_SIGN_REWARD;
 }
 
-void setWidgetText(perch::Widget* widget, const std::string& text) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        atlas->setString(text);
-    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        label->setString(text);
-    }
-}
-
-std::string widgetText(perch::Widget* widget) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        return atlas->getString();
-    }
-    if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        return label->getString();
-    }
-    return "";
-}
-
 // The gift's countdown. Under an hour it reads minutes and seconds; a clock set back can make
 // the wait longer, and then the hours show too rather than a wait that looks short.
 std::string giftCountdownText(int64_t remaining) {
@@ -586,14 +568,14 @@ bool NavMenuForm::isPotShown() const {
 // --- diamonds ------------------------------------------------------------------------------
 
 std::string NavMenuForm::getDiamondText() const {
-    return widgetText(tools().getWidget(contentPanel, "Txt_Diamond"));
+    return tools().getWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"));
 }
 
 void NavMenuForm::refresh(perch::Object* /*sender*/) {
     // Diamonds on their way to the counter show when they arrive.
     const int64_t balance = static_cast<int64_t>(DiamondBalance::get()) - inFlight_;
-    setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
-                  balance >= 1 ? formatInt("%d", static_cast<int>(balance)) : "0");
+    tools().setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
+                          balance >= 1 ? formatInt("%d", static_cast<int>(balance)) : "0");
     if (preScenseType != SCENE_HOME) {
         return;
     }
