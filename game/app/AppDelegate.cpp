@@ -78,14 +78,19 @@ void AppDelegate::initGameConfig() {
 
     SaveManage* save = SaveManage::getInstance();
     if (!save->getBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, false)) {
-        save->setBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, true);
-        save->setIntSave(SAVE_ID_INT_MOST_SCORE, 0);
-        save->setIntSave(SAVE_ID_INT_DIAMOND, 0);
-        // The gift counts from the install; kept in full so it still holds after 2038.
-        save->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, GTools::getInstance()->currentMachineTime());
-        save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
-        // A new player: the first game marks every move the bird may make.
-        PlayEffects::setTeachingGame(true);
+        // In one durable step: a first launch killed half-way must not leave "installed"
+        // without the first visit's help and teaching game to come.
+        save->saveTogether([save] {
+            save->setBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, true);
+            save->setIntSave(SAVE_ID_INT_MOST_SCORE, 0);
+            save->setIntSave(SAVE_ID_INT_DIAMOND, 0);
+            // The gift counts from the install; kept in full so it still holds after 2038.
+            save->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT,
+                              GTools::getInstance()->currentMachineTime());
+            save->setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, true);
+            // A new player: the first game marks every move the bird may make.
+            PlayEffects::setTeachingGame(true);
+        });
     }
     perch::SettingsStore::instance().flush();
 }

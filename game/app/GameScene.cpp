@@ -36,7 +36,6 @@ void GameScene::dropCurrentFormNode() {
 }
 
 void GameScene::showWinForm(WINDOW_ID id) {
-    dropCurrentFormNode();
     currentForm = id;
     finishLoading();
 }
@@ -53,8 +52,9 @@ void GameScene::finishLoading() {
     if (navForm) {
         navForm->showGameMenu();
     }
-    SoundManage::getInstance()->playMusic(RES_SOUND_ID_GAME_MUSIC);
     if (currentFormNode) {
+        // Only with a board to play: a scene that failed to build leaves the player at home.
+        SoundManage::getInstance()->playMusic(RES_SOUND_ID_GAME_MUSIC);
         addChild(currentFormNode, 1);
     }
 }

@@ -127,10 +127,13 @@ void HomeForm::onStartTouched(perch::Widget* /*sender*/, perch::TouchEventType t
         case perch::TouchEventType::Ended:
             // On the form, not the button, so the button stays touchable meanwhile; a second
             // release schedules a second change that dies with this scene.
-            delayExecute(this, kStartDelay, [] {
+            starting_ = true;
+            delayExecute(this, kStartDelay, [this] {
                 // Without a game scene the player stays here; its cause has been logged.
                 if (auto game = GameScene::scene()) {
                     perch::Stage::current().replaceScene(game);
+                } else {
+                    starting_ = false;
                 }
             });
             break;

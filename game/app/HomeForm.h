@@ -33,6 +33,10 @@ public:
     // The start button's touch phases.
     virtual void onStartTouched(perch::Widget* sender, perch::TouchEventType type);
 
+    // A released start button is leading to a new game (for the few tenths of a second before
+    // the game scene replaces this one).
+    bool isStarting() const { return starting_; }
+
     NavMenuForm* getNavForm() const { return navForm.get(); }
     perch::Widget* getRootWidget() const { return rootWidget.get(); }
 
@@ -41,4 +45,5 @@ private:
 
     std::shared_ptr<perch::Widget> rootWidget;
     std::shared_ptr<NavMenuForm> navForm;
+    bool starting_ = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 #include "forms/UIManager.h"
+#include "platform/VideoOverlay.h"
 
 namespace {
 
@@ -30,7 +31,14 @@ void windowResized(int pixelWidth, int pixelHeight) {
     const perch::Size frame(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
     stage.setFrameSize(frame);
     const perch::Size design = designSizeFor(frame.width, frame.height);
-    pending = design == stage.getWinSize() ? perch::Size() : design;
+    if (design == stage.getWinSize()) {
+        // The same shape at another size: nothing to lay out, but pixels per point change.
+        pending = perch::Size();
+        GAME_DESTINY_X = frame.width / design.width;
+        GAME_DESTINY_Y = frame.height / design.height;
+        return;
+    }
+    pending = design;
     onFrame();
 }
 
@@ -48,7 +56,16 @@ bool canRelayoutNow() {
             return false;
         }
     }
-    return true;
+    // A rewarded video plays over the screen that asked for it and rewards that screen's menu;
+    // a released start button is on its way to a game. Both would go with the old screen.
+    const auto* video =
+        dynamic_cast<const VideoOverlay*>(scene->getChildByName(VideoOverlay::kName));
+    if (video != nullptr && !video->isFinished()) {
+        return false;
+    }
+    const auto* home =
+        dynamic_cast<const HomeForm*>(UIManager::getInstance()->findForm(WINDOW_ID_HOME));
+    return home == nullptr || !home->isStarting();
 }
 
 void onFrame() {

@@ -399,13 +399,7 @@ void TzTmxMap::setBarrierText(perch::Widget* barrier, int count) {
     if (label == nullptr) {
         return;
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", count);
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(label)) {
-        atlas->setString(text);
-    } else if (auto* plain = dynamic_cast<perch::Text*>(label)) {
-        plain->setString(text);
-    }
+    GTools::getInstance()->setWidgetText(label, std::to_string(count));
 }
 
 void TzTmxMap::showBarrierByTag(int tag) {

@@ -30,14 +30,6 @@ GTools& tools() {
     return *GTools::getInstance();
 }
 
-void setText(perch::Widget* widget, const std::string& text) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        atlas->setString(text);
-    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        label->setString(text);
-    }
-}
-
 void setShown(perch::Widget* widget, bool shown) {
     if (widget != nullptr) {
         widget->setVisible(shown);
@@ -158,9 +150,9 @@ void ShopForm::freshSelection() {
     showImage(getDetailWidget("Img_ItemIcon"), item->getFIcon());
     char price[16];
     std::snprintf(price, sizeof price, "%d", item->getFNumber());
-    setText(getDetailWidget("Txt_Price"), price);
-    setText(getDetailWidget("Txt_Name"), item->getFName());
-    setText(getDetailWidget("Txt_Desc"), item->getFDesc());
+    tools().setWidgetText(getDetailWidget("Txt_Price"), price);
+    tools().setWidgetText(getDetailWidget("Txt_Name"), item->getFName());
+    tools().setWidgetText(getDetailWidget("Txt_Desc"), item->getFDesc());
     setShown(getDetailWidget("Img_Hot"), false);
 
     const bool chosen =

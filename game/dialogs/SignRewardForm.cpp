@@ -15,6 +15,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"
+#include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
 
@@ -33,14 +34,6 @@ GTools& tools() {
 std::string messageText(int id) {
     const Message* message = MessageList::getInstance()->getMessageByID(id);
     return message != nullptr ? message->getMessageText() : std::string();
-}
-
-void setWidgetText(perch::Widget* widget, const std::string& text) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        atlas->setString(text);
-    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        label->setString(text);
-    }
 }
 
 void setShown(perch::Node* node, bool shown) {
@@ -104,7 +97,7 @@ void SignRewardForm::buildInterface() {
     if (signButton != nullptr) {
         signButton->addClickEventListener([this](perch::Widget* w) { onClickSignCallBack(w); });
     }
-    setWidgetText(tools().getWidget(center, "Txt_Btn"), messageText(kMsgCollect));
+    tools().setWidgetText(tools().getWidget(center, "Txt_Btn"), messageText(kMsgCollect));
 
     if (perch::Widget* list = widget("Panel_RewardList")) {
         const int count = static_cast<int>(list->getChildrenCount());
@@ -142,7 +135,7 @@ void SignRewardForm::drawDay(perch::Widget* panel, int day, int lastTaken, bool 
     }
     const int next = std::min(lastTaken + 1, ItemList::kLoginDays);
     perch::Widget* caption = tools().getWidget(panel, "Txt_Day");
-    setWidgetText(caption, messageText(reward->getFTitle()));
+    tools().setWidgetText(caption, messageText(reward->getFTitle()));
     if (auto* image = dynamic_cast<perch::ImageView*>(tools().getWidget(panel, "Img_Reward"))) {
         image->setVisible(true);
         image->ignoreContentAdaptWithSize(true);
@@ -151,7 +144,7 @@ void SignRewardForm::drawDay(perch::Widget* panel, int day, int lastTaken, bool 
     perch::Widget* count = tools().getWidget(panel, "Txt_RewardCount");
     char amount[16];
     std::snprintf(amount, sizeof amount, "%d", reward->getFNumber());
-    setWidgetText(count, amount);
+    tools().setWidgetText(count, amount);
     setShown(count, false);
     perch::Widget* shade = tools().getWidget(panel, "Img_ItemSd");
     perch::Widget* flag = tools().getWidget(panel, "Img_Flag");
@@ -169,7 +162,7 @@ void SignRewardForm::drawDay(perch::Widget* panel, int day, int lastTaken, bool 
         if (day == next && available) {
             claimDay = next;
             setShown(highlight, true);
-            setWidgetText(caption, messageText(kMsgToday));
+            tools().setWidgetText(caption, messageText(kMsgToday));
         }
     }
     if (reward->getFNumber() < 1) {
@@ -193,11 +186,16 @@ void SignRewardForm::onClickSignCallBack(perch::Widget* /*sender*/) {
     if (reward == nullptr) {
         return;
     }
-    items->saveLastLoginTime(claimDay, tools().currentMachineTime());
-    refresh(nullptr);
-    if (signCallback) {
-        signCallback(reward);
-    }
+    // The day, its time and what it gives in one durable step: a kill at any moment keeps all
+    // of them or none, so a reward is never marked collected without being given, nor given
+    // twice.
+    SaveManage::getInstance()->saveTogether([&] {
+        items->saveLastLoginTime(claimDay, tools().currentMachineTime());
+        refresh(nullptr);
+        if (signCallback) {
+            signCallback(reward);
+        }
+    });
     if (subWindowCallback) {
         subWindowCallback(true);
     }

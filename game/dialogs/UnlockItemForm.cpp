@@ -13,6 +13,7 @@
 #include "engine/ui/Widget.h"
 #include "forms/AlertDialog.h"
 #include "forms/NavMenuForm.h"
+#include "meta/DiamondBalance.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
@@ -25,14 +26,6 @@ const char* const kContent = "Panel_Center";
 
 GTools& tools() {
     return *GTools::getInstance();
-}
-
-void setText(perch::Widget* widget, const std::string& text) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        atlas->setString(text);
-    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        label->setString(text);
-    }
 }
 
 }  // namespace
@@ -77,9 +70,10 @@ void UnlockItemForm::buildInterface() {
     tools().refreshPositionByScreen(center, "Panel_Content", false);
 
     MessageList* messages = MessageList::getInstance();
-    setText(tools().getWidget(center, "Txt_Yes"),
-            messages->getMessageTextByID(AlertDialog::kMsgYes));
-    setText(tools().getWidget(center, "Txt_No"), messages->getMessageTextByID(AlertDialog::kMsgNo));
+    tools().setWidgetText(tools().getWidget(center, "Txt_Yes"),
+                          messages->getMessageTextByID(AlertDialog::kMsgYes));
+    tools().setWidgetText(tools().getWidget(center, "Txt_No"),
+                          messages->getMessageTextByID(AlertDialog::kMsgNo));
 
     if (perch::Widget* yes = tools().getWidget(root, "Btn_Yes")) {
         yes->addClickEventListener([this](perch::Widget* w) { onClickedYesCallBack(w); });
@@ -102,7 +96,7 @@ void UnlockItemForm::refresh(perch::Object* /*sender*/) {
     }
     char price[16];
     std::snprintf(price, sizeof price, "%d", item->getFNumber());
-    setText(tools().getWidget(rootWidget.get(), "Txt_Number"), price);
+    tools().setWidgetText(tools().getWidget(rootWidget.get(), "Txt_Number"), price);
     // The card covers the shop's own picture of the bird, so it shows which bird is for sale.
     if (auto* icon =
             dynamic_cast<perch::ImageView*>(tools().getWidget(rootWidget.get(), "Img_Icon"))) {
@@ -147,7 +141,12 @@ void UnlockItemForm::buy() {
     }
     auto* menu = dynamic_cast<NavMenuForm*>(getParent());
     SaveManage* save = SaveManage::getInstance();
-    const int balance = save->getIntSave(SAVE_ID_INT_DIAMOND, 0);
+    if (Permission::getInstance()->getDecoItemPermission(itemID) == Permission::PERMISSION_USABLE) {
+        // Already the player's (bought through another dialog meanwhile): nothing to pay.
+        perch::log("unlock dialog: bird %d is already usable; nothing paid", itemID);
+        return;
+    }
+    const int balance = DiamondBalance::get();
     const int price = item->getFNumber();
     if (balance < price) {
         if (menu != nullptr) {
@@ -155,8 +154,11 @@ void UnlockItemForm::buy() {
         }
         return;
     }
-    save->setIntSave(SAVE_ID_INT_DIAMOND, balance - price);
-    Permission::getInstance()->unlockDecoItemPermission(itemID);
+    // Payment and bird in one durable step: a kill at any moment keeps both or neither.
+    save->saveTogether([this, price] {
+        DiamondBalance::credit(-price);
+        Permission::getInstance()->unlockDecoItemPermission(itemID);
+    });
     if (menu != nullptr) {
         // The counter shows what is left at once, not at the next redraw.
         menu->refresh(nullptr);

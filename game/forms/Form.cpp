@@ -302,10 +302,17 @@ void Form::showFormAction2(perch::Node* root, const std::string& background,
     }
 }
 
+void Form::closeWithoutAnimation(CloseCallback callback) {
+    // A layout without its content panel (damaged or missing) has nothing to animate, but the
+    // dialog must still go: left, it would swallow the back key and block the screen for good.
+    runAction(Sequence::create({closingCall(std::move(callback)), removingCall()}));
+}
+
 void Form::closeFormAction(perch::Node* root, const std::string& /*background*/,
                            const std::string& content, CloseCallback callback) {
     perch::Node* panel = root != nullptr ? root->findByName(content) : nullptr;
     if (panel == nullptr) {
+        closeWithoutAnimation(std::move(callback));
         return;
     }
     panel->setScale(0.8f);
@@ -315,14 +322,12 @@ void Form::closeFormAction(perch::Node* root, const std::string& /*background*/,
 
 void Form::closeFormAction2(perch::Node* root, const std::string& background,
                             const std::string& content, CloseCallback callback) {
-    if (root == nullptr) {
-        return;
-    }
-    perch::Node* panel = root->findByName(content);
-    perch::Node* backdrop = root->findByName(background);
+    perch::Node* panel = root != nullptr ? root->findByName(content) : nullptr;
     if (panel == nullptr) {
+        closeWithoutAnimation(std::move(callback));
         return;
     }
+    perch::Node* backdrop = root->findByName(background);
     panel->runAction(Sequence::create(
         {FadeOut::create(0.2f), closingCall(std::move(callback)), removingCall()}));
     if (backdrop != nullptr) {

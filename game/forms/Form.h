@@ -112,7 +112,8 @@ public:
     void closeFormAction(perch::Node* root, const std::string& background,
                          const std::string& content, CloseCallback callback = {});
     // Fade-out of content and background together in 0.2 s; then the callback and the form
-    // leaves its parent.
+    // leaves its parent. Both close at the next frame, unanimated, when there is no content
+    // panel.
     void closeFormAction2(perch::Node* root, const std::string& background,
                           const std::string& content, CloseCallback callback = {});
 
@@ -164,6 +165,8 @@ private:
     // The form as a weak reference, for steps that run after it may have gone.
     std::weak_ptr<Form> weakSelf();
     void removeSelf();
+    // The callback, then the form leaves its parent, at the next frame.
+    void closeWithoutAnimation(CloseCallback callback);
     static perch::FiniteActionPtr closingCall(CloseCallback callback);
     perch::FiniteActionPtr removingCall();
     static void setWidgetTouch(perch::Node* node, bool enabled);

@@ -61,24 +61,6 @@ bool closedByBackButton(WINDOW_ID id) {
            id == WINDOW_ID_SIGN_REWARD;
 }
 
-void setWidgetText(perch::Widget* widget, const std::string& text) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        atlas->setString(text);
-    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        label->setString(text);
-    }
-}
-
-std::string widgetText(perch::Widget* widget) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        return atlas->getString();
-    }
-    if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        return label->getString();
-    }
-    return "";
-}
-
 // The gift's countdown. Under an hour it reads minutes and seconds; a clock set back can make
 // the wait longer, and then the hours show too rather than a wait that looks short.
 std::string giftCountdownText(int64_t remaining) {
@@ -586,13 +568,14 @@ bool NavMenuForm::isPotShown() const {
 // --- diamonds ------------------------------------------------------------------------------
 
 std::string NavMenuForm::getDiamondText() const {
-    return widgetText(tools().getWidget(contentPanel, "Txt_Diamond"));
+    return tools().getWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"));
 }
 
 void NavMenuForm::refresh(perch::Object* /*sender*/) {
-    const int balance = DiamondBalance::get();
-    setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
-                  balance >= 1 ? formatInt("%d", balance) : "0");
+    // Diamonds on their way to the counter show when they arrive.
+    const int64_t balance = static_cast<int64_t>(DiamondBalance::get()) - inFlight_;
+    tools().setWidgetText(tools().getWidget(contentPanel, "Txt_Diamond"),
+                          balance >= 1 ? formatInt("%d", static_cast<int>(balance)) : "0");
     if (preScenseType != SCENE_HOME) {
         return;
     }
@@ -615,12 +598,19 @@ void NavMenuForm::showAddDiamonds(int amount) {
         return;
     }
     stopAllActions();
+    inFlight_ = 0;  // a gift's flight that was still to start is cancelled with the rest
     addDiamonds(amount);
     refresh(nullptr);
 }
 
 void NavMenuForm::showAddDiamondsAnimation(const perch::Vec2& start, int amount) {
     addDiamonds(amount);
+    flyDiamonds(start, amount);
+}
+
+void NavMenuForm::flyDiamonds(const perch::Vec2& start, int amount) {
+    // A flight still under way is cut short: its diamonds show at once.
+    inFlight_ = 0;
     if (diamondAddText != nullptr) {
         diamondAddText->setVisible(false);
         diamondAddText->stopAllActions();
@@ -638,6 +628,7 @@ void NavMenuForm::showAddDiamondsAnimation(const perch::Vec2& start, int amount)
         refresh(nullptr);
         return;
     }
+    inFlight_ = amount;
     diamondStreak->setPosition(start);
     diamondStreak->setVisible(true);
     perch::Widget* icon = tools().getWidget(contentPanel, "Img_Diamond");
@@ -650,6 +641,7 @@ void NavMenuForm::showAddDiamondsAnimation(const perch::Vec2& start, int amount)
         diamondStreak->setVisible(false);
         diamondStreak->setOpacity(255);
         if (diamondAddText == nullptr) {
+            inFlight_ = 0;
             refresh(nullptr);
             return;
         }
@@ -658,6 +650,7 @@ void NavMenuForm::showAddDiamondsAnimation(const perch::Vec2& start, int amount)
         diamondAddText->runAction(Sequence::create(
             {FadeIn::create(0.2f), Delay::create(0.3f), FadeOut::create(0.1f), Call::create([this] {
                  diamondAddText->setVisible(false);
+                 inFlight_ = 0;
                  refresh(nullptr);
              })}));
     };
@@ -695,8 +688,12 @@ void NavMenuForm::finishVideoWatch(const std::string& key) {
     if (key != kGiftVideoKey) {
         return;
     }
+    // Credited now, not when the diamond starts to fly: a new home screen (the window took
+    // another shape) may take this menu's place meanwhile, and the reward must not go with it.
+    addDiamonds(kGiftDiamonds);
+    inFlight_ = kGiftDiamonds;
     delayExecute(this, 0.1f, [this] {
-        showAddDiamondsAnimation(
-            tools().toWorldPoint(tools().getWidget(contentPanel, "Panel_Gift")), kGiftDiamonds);
+        flyDiamonds(tools().toWorldPoint(tools().getWidget(contentPanel, "Panel_Gift")),
+                    kGiftDiamonds);
     });
 }

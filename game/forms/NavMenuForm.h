@@ -110,6 +110,9 @@ public:
     // Credits at once; a diamond flies from the start point (world coordinates) to the
     // counter, then the amount shows as "+N" and the counter catches up, 1.5 s in all.
     virtual void showAddDiamondsAnimation(const perch::Vec2& start, int amount);
+    // The flight alone, of diamonds already credited: the counter leaves them out until they
+    // land.
+    void flyDiamonds(const perch::Vec2& start, int amount);
     // A boxed amount from "ENotify_Player_Reward", already credited by its sender: a
     // confirmation popup celebrates it 0.1 s later, and the counter shows it once the player
     // dismisses the popup.
@@ -188,5 +191,6 @@ private:
     perch::Text* giftTimeText = nullptr;
     perch::Widget* diamondStreak = nullptr;
     perch::TextAtlas* diamondAddText = nullptr;
+    int inFlight_ = 0;  // credited diamonds still flying to the counter
     Mode mode_ = Mode::Home;
 };

@@ -9,6 +9,8 @@
 #include "engine/core/Stage.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/WallClock.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 
 namespace {
@@ -181,6 +183,24 @@ perch::Vec2 GTools::toWorldPoint(perch::Node* node) const {
     perch::Node* parent = node->getParent();
     return parent != nullptr ? parent->convertToWorldSpace(node->getPosition())
                              : node->getPosition();
+}
+
+std::string GTools::getWidgetText(const perch::Widget* widget) const {
+    if (const auto* atlas = dynamic_cast<const perch::TextAtlas*>(widget)) {
+        return atlas->getString();
+    }
+    if (const auto* label = dynamic_cast<const perch::Text*>(widget)) {
+        return label->getString();
+    }
+    return "";
+}
+
+void GTools::setWidgetText(perch::Widget* widget, const std::string& text) const {
+    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
+        atlas->setString(text);
+    } else if (auto* label = dynamic_cast<perch::Text*>(widget)) {
+        label->setString(text);
+    }
 }
 
 perch::Rect GTools::toWorldRect(perch::Node* node) const {

@@ -25,6 +25,10 @@ public:
 
     // Depth-first search of the root and its descendants; null root gives null.
     perch::Widget* getWidget(perch::Node* root, const std::string& name) const;
+    // The text a label (Text or TextAtlas) shows; "" for anything else or null.
+    std::string getWidgetText(const perch::Widget* widget) const;
+    // Sets the text of a label (Text or TextAtlas); anything else or null is left alone.
+    void setWidgetText(perch::Widget* widget, const std::string& text) const;
     // Shows or hides the named widget ("enabled" means shown).
     void setWidgetEnabled(perch::Node* root, const std::string& name, bool enabled) const;
     // Places the named widget by its percent position relative to the window.

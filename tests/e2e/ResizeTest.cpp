@@ -60,3 +60,34 @@ TEST(Resize, HomeRelaysOutAtOnceAndAGameWaitsForTheHomeScreen) {
     EXPECT_FLOAT_EQ(at(s[2]["design"], 0), 640);
     EXPECT_FLOAT_EQ(at(s[2]["design"], 1), 960);
 }
+
+// What is under way on the home screen when the window changes shape finishes there first: the
+// gift's video (its reward belongs to this screen's menu) and a released start button. A new
+// size of the same shape lays out nothing but still changes the pixels per point.
+TEST(Resize, TheHomeScreenFinishesTheGiftVideoAndAStartedGameFirst) {
+    const std::string dir = e2e::tempDir();
+    auto r = e2e::runBramble({"--headless", "--data-dir", dir, "--seed", "5", "--script", "-"},
+                             std::string(kPastTheFirstHelp) +
+                                 "resize 1280 1920\nwait 0.1\nstate\n"  // 0: same shape
+                                 "clock +31\nwait 1.1\ntap Panel_Gift\nwait 0.5\n"
+                                 "resize 700 900\nwait 0.1\nstate\n"  // 1: the video plays on
+                                 "wait 3.5\nstate\n"                  // 2: rewarded, new shape
+                                 "tap Panel_Start\nwait 0.2\n"
+                                 "resize 640 960\nwait 0.6\nstate\n");  // 3: the game came
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto s = e2e::stateLines(r.out);
+    ASSERT_EQ(s.size(), 4u) << r.out << r.err;
+
+    EXPECT_FLOAT_EQ(at(s[0]["design"], 0), 640);
+    EXPECT_FLOAT_EQ(at(s[0]["density"], 0), 2);
+    EXPECT_FLOAT_EQ(at(s[0]["density"], 1), 2);
+
+    EXPECT_FLOAT_EQ(at(s[1]["design"], 0), 640) << "laid out again under the video";
+    EXPECT_EQ(s[1]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 0);
+
+    EXPECT_EQ(s[2]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 10) << "the gift was lost";
+    EXPECT_STREQ(s[2]["nav"]["diamondText"].GetString(), "10");
+    EXPECT_NEAR(at(s[2]["design"], 0), 960.0f * 700 / 900, 0.01);
+
+    EXPECT_STREQ(s[3]["scene"].GetString(), "game") << "the start press was dropped";
+}

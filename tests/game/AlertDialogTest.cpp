@@ -263,7 +263,8 @@ TEST_P(AlertDialogTest, SettersAndGetters) {
 // Layout faults, on the fixture layouts only.
 using AlertDialogLayoutTest = FormFixture;
 
-TEST_F(AlertDialogLayoutTest, WithoutItsContentPanelTheDialogCannotCloseItself) {
+// A damaged layout: nothing to animate, but the answer is still given once and the dialog goes.
+TEST_F(AlertDialogLayoutTest, WithoutItsContentPanelTheDialogStillAnswersAndCloses) {
     useSearchPaths({forms_test::kFormData + "/no_center", forms_test::kRes});
     auto menu = addForm(WINDOW_ID_NAV_MENU);
     int calls = 0;
@@ -277,10 +278,12 @@ TEST_F(AlertDialogLayoutTest, WithoutItsContentPanelTheDialogCannotCloseItself) 
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->getScale(), 1.0f);
     tap(ok);
-    weak.lock()->closeForm(nullptr);
+    if (auto still = weak.lock()) {
+        still->closeForm(nullptr);
+    }
     advance(1.0);
-    EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(weak.expired());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(AlertDialogLayoutTest, AMissingLayoutLeavesAnEmptyDialog) {
@@ -294,7 +297,7 @@ TEST_F(AlertDialogLayoutTest, AMissingLayoutLeavesAnEmptyDialog) {
     EXPECT_FALSE(logs.empty());
     made->closeForm(nullptr);
     advance(1.0);
-    EXPECT_EQ(made->getParent(), menu.get());
+    EXPECT_EQ(made->getParent(), nullptr) << "it closes, though it has nothing to show";
     // Leaving and entering again builds again, without stacking.
     made->removeFromParent(false);
     useSearchPaths({forms_test::kFormData, forms_test::kRes});

@@ -10,6 +10,7 @@
 
 #include "app/GameScene.h"
 #include "app/HomeForm.h"
+#include "automation/AutomationState.h"
 #include "automation/PlayAutomation.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
@@ -165,9 +166,11 @@ TEST_F(BoardSizeTest, AnyOtherBoardIsRefusedWithOneLineAndTheHomeScreenStays) {
             }
         }
         ASSERT_NE(start, nullptr);
+        const auto homeMusic = AutomationState::get().music;
         tap(start);
         advance(1);
         EXPECT_EQ(stage().getRunningScene(), home.get());
+        EXPECT_EQ(AutomationState::get().music, homeMusic) << "no game music without a game";
         EXPECT_EQ(runningPlayForm(), nullptr) << "the console's play field is null";
         EXPECT_EQ(playLogs(), 1);
         // Besides the game's line, at most the map reader's own reason.

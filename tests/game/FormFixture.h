@@ -5,13 +5,12 @@
 // and the desktop stand-in for the platform with a video ready.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/AutomationState.h"
-#include "platform/DesktopBridge.h"
-#include "platform/SupSDK.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
@@ -19,6 +18,8 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/ui/Widget.h"
 #include "forms/Form.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
 
@@ -78,6 +79,16 @@ protected:
         perch::SettingsStore::instance().close();
         perch::resetLogSink();
         StageFixture::TearDown();
+    }
+
+    // How many commits reached the settings file while `writes` ran: values saved together
+    // reach it in one.
+    static int commitsDuring(const std::function<void()>& writes) {
+        int commits = 0;
+        perch::SettingsStore::instance().setCommitHook([&commits] { ++commits; });
+        writes();
+        perch::SettingsStore::instance().setCommitHook(nullptr);
+        return commits;
     }
 
     void useSearchPaths(const std::vector<std::string>& paths) {

@@ -490,22 +490,34 @@ TEST_F(FormTest, FadeInAndFadeOutEndWithTheDialogRemoved) {
     EXPECT_EQ(host->getChildrenCount(), 0u);
 }
 
-TEST_F(FormTest, OpenAndCloseNeedTheContentPanel) {
-    auto form = addForm(WINDOW_ID_HELP);
+TEST_F(FormTest, WithoutItsContentPanelAFormShowsAsItIsAndStillCloses) {
     DialogTree tree = makeDialogTree(false);
+    auto form = addForm(WINDOW_ID_HELP);
     form->addChild(tree.root);
-    int calls = 0;
-    auto count = [&calls](perch::Node*) { ++calls; };
     form->showFormAction(tree.root.get(), "Panel_Game", "Panel_Center");
     form->showFormAction2(tree.root.get(), "Panel_Game", "Panel_Center");
-    form->closeFormAction(tree.root.get(), "Panel_Game", "Panel_Center", count);
-    form->closeFormAction2(tree.root.get(), "Panel_Game", "Panel_Center", count);
-    form->closeFormAction(nullptr, "Panel_Game", "Panel_Center", count);
-    advance(1.0);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(form->getParent(), scene.get());
+    advance(0.5);
     EXPECT_EQ(tree.background->getOpacity(), 255);
     EXPECT_EQ(tree.background->getScale(), 1.0f);
+
+    // A damaged layout must not leave a dialog that no button, key or tap can close: each way
+    // of closing runs its callback and takes the form away at the next frame.
+    using Close =
+        void (Form::*)(perch::Node*, const std::string&, const std::string&, Form::CloseCallback);
+    for (Close close : {static_cast<Close>(&Form::closeFormAction),
+                        static_cast<Close>(&Form::closeFormAction2)}) {
+        for (bool withRoot : {true, false}) {
+            auto f = addForm(WINDOW_ID_HELP);
+            DialogTree t = makeDialogTree(false);
+            f->addChild(t.root);
+            int calls = 0;
+            ((*f).*close)(withRoot ? t.root.get() : nullptr, "Panel_Game", "Panel_Center",
+                          [&calls](perch::Node*) { ++calls; });
+            advance(0.02);
+            EXPECT_EQ(calls, 1) << withRoot;
+            EXPECT_EQ(f->getParent(), nullptr) << withRoot;
+        }
+    }
 
     // Without a backdrop the content still fades, and the form still goes.
     auto bare = addForm(WINDOW_ID_SIGN_REWARD);

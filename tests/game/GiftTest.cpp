@@ -159,7 +159,7 @@ TEST_F(GiftTest, AWatchedVideoAddsExactlyTenAndAnUnfinishedOneNothing) {
     while (bridge->getPlayingVideo() != nullptr) {
         frames(1);
     }
-    EXPECT_EQ(balance(), 7);
+    EXPECT_EQ(balance(), 17) << "saved the moment the video reports itself watched";
     advance(0.1);
     EXPECT_EQ(balance(), 17);
     EXPECT_EQ(m.getDiamondText(), "7");

@@ -567,11 +567,14 @@ TEST_F(NavMenuTest, GiftVideoRewardFliesInTenDiamonds) {
     advance(2);
     EXPECT_EQ(balance(), 0) << "not the menu's video";
 
+    // Saved at once, so nothing that replaces the menu meanwhile can lose it; the counter waits
+    // for the diamond, whatever refreshes the menu in between.
     m.finishVideoWatch(NavMenuForm::kGiftVideoKey);
-    advance(0.05);
-    EXPECT_EQ(balance(), 0);
-    advance(0.1);
     EXPECT_EQ(balance(), 10);
+    m.refresh(nullptr);
+    EXPECT_EQ(m.getDiamondText(), "0");
+    advance(0.15);
+    m.refresh(nullptr);
     EXPECT_EQ(m.getDiamondText(), "0");
     advance(1.4);
     EXPECT_EQ(m.getDiamondText(), "0");

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "automation/AutomationState.h"
-#include "platform/DesktopBridge.h"
-#include "platform/SupSDK.h"
 #include "config/ItemList.h"
 #include "config/JsonReader.h"
 #include "config/MessageList.h"
@@ -18,6 +16,8 @@
 #include "engine/platform/SettingsStore.h"
 #include "meta/PlatformQueries.h"
 #include "meta/Player.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
 

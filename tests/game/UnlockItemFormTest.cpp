@@ -123,7 +123,9 @@ TEST_F(UnlockItemFormTest, YesPaysWhenTheDiamondsCoverThePrice) {
         advance(0.25);
         EXPECT_EQ(funcCalls, 0) << "not before the pop-out has run";
         EXPECT_EQ(balance(), price + c.balance);
-        advance(0.05);
+        // Payment and bird reach the disk in one commit: a kill cannot take one without the
+        // other.
+        EXPECT_EQ(commitsDuring([&] { advance(0.05); }), c.bought ? 1 : 0);
         EXPECT_EQ(funcCalls, 1);
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(unlocked(), c.bought);
@@ -194,6 +196,20 @@ TEST_F(UnlockItemFormTest, TheFirstAnswerIsTheOnlyOne) {
     advance(1);
     EXPECT_EQ(funcCalls, 1);
     EXPECT_FALSE(unlocked());
+}
+
+TEST_F(UnlockItemFormTest, ABirdAlreadyOwnedIsNotPaidForAgain) {
+    save().setIntSave(SAVE_ID_INT_DIAMOND, 1000);
+    relock();
+    UnlockItemForm& d = open();
+    advance(0.2);
+    // Bought meanwhile through another dialog on the same bird.
+    Permission::getInstance()->unlockDecoItemPermission(kBird);
+    press(d, "Btn_Yes");
+    advance(0.3);
+    EXPECT_EQ(funcCalls, 1);
+    EXPECT_EQ(balance(), 1000);
+    EXPECT_EQ(confirmation(), nullptr);
 }
 
 TEST_F(UnlockItemFormTest, AnUnknownBirdPaysNothing) {
