@@ -29,20 +29,10 @@ bool shown(const perch::Node* node) {
     return node != nullptr && node->isVisible();
 }
 
-std::string textOf(perch::Widget* widget) {
-    if (auto* atlas = dynamic_cast<perch::TextAtlas*>(widget)) {
-        return atlas->getString();
-    }
-    if (auto* label = dynamic_cast<perch::Text*>(widget)) {
-        return label->getString();
-    }
-    return "";
-}
-
 void writeDay(JsonWriter& w, perch::Widget* panel) {
     GTools& tools = *GTools::getInstance();
     perch::Widget* count = tools.getWidget(panel, "Txt_RewardCount");
-    const std::string countText = shown(count) ? textOf(count) : "";
+    const std::string countText = shown(count) ? tools.getWidgetText(count) : "";
     w.StartObject();
     w.Key("flag");
     w.Bool(shown(tools.getWidget(panel, "Img_Flag")));
@@ -57,7 +47,7 @@ void writeDay(JsonWriter& w, perch::Widget* panel) {
     w.Key("highlight");
     w.Bool(shown(directChild(panel, "Particle_1")));
     w.Key("caption");
-    w.String(textOf(tools.getWidget(panel, "Txt_Day")).c_str());
+    w.String(tools.getWidgetText(tools.getWidget(panel, "Txt_Day")).c_str());
     w.EndObject();
 }
 

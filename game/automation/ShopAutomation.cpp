@@ -44,11 +44,6 @@ bool shown(const perch::Widget* w) {
     return w != nullptr && w->isVisible();
 }
 
-std::string textOf(perch::Widget* w) {
-    auto* t = dynamic_cast<perch::Text*>(w);
-    return t != nullptr ? t->getString() : "";
-}
-
 void writeShop(JsonWriter& w, const ShopForm& shop) {
     w.StartObject();
     w.Key("selected");
@@ -75,7 +70,7 @@ void writeShop(JsonWriter& w, const ShopForm& shop) {
         w.Bool(shown(shop.getDetailWidget(widget)));
     }
     w.Key("priceText");
-    w.String(textOf(shop.getDetailWidget("Txt_Price")).c_str());
+    w.String(GTools::getInstance()->getWidgetText(shop.getDetailWidget("Txt_Price")).c_str());
     w.EndObject();
 }
 
