@@ -150,7 +150,19 @@ std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pix
 
 std::unique_ptr<Window> Window::createWindowed(const std::string& title, const Placement& placement,
                                                RendererChoice choice) {
+    // A window coming back fullscreen fills the whole display: that is the size to weigh. (The
+    // window's own start of video, below, keeps SDL's video up past this look.)
+    const bool look = placement.fullscreen && choice == RendererChoice::Auto &&
+                      SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_DisplayMode mode;
+    if (look && SDL_GetDesktopDisplayMode(0, &mode) == 0 &&
+        static_cast<long>(mode.w) * mode.h > kSoftwareMaxPixels) {
+        choice = RendererChoice::Gpu;
+    }
     std::unique_ptr<Window> w = createWindowed(title, placement.width, placement.height, choice);
+    if (look) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     if (!w) {
         return nullptr;
     }
