@@ -102,8 +102,7 @@ TEST_F(MonkeyStop, SigtermAndSigintEndTheRunWithoutARelaunch) {
         EXPECT_EQ(summary["relaunches"].GetInt(), monkey.summary().relaunches);
         // The frame that found the stop is counted, though nothing ran in it, and so may one
         // more of the command under way (a tap's release), depending on which command the
-        // monkey was running when the signal came: on another machine's floating point the
-        // game's animations end a frame apart, and so do the monkey's choices.
+        // monkey was running when the signal came (the arm64 build's run meets a two-frame one).
         const double seconds = summary["seconds"].GetDouble();
         EXPECT_GE(seconds, static_cast<double>(c.stopAfter + 1) / 60 - 0.002);
         EXPECT_LE(seconds, static_cast<double>(c.stopAfter + 2) / 60 + 0.002);
