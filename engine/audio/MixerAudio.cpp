@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/MixerLibrary.h"
 #include "engine/platform/Log.h"
 
 namespace perch {
@@ -13,6 +14,13 @@ namespace {
 
 // SDL_mixer has one global state; a second open engine would fight the first over it.
 bool mixerOpen = false;
+
+// The library the open engine plays through; set before the first engine is made.
+const MixerLibrary* library = nullptr;
+
+const MixerLibrary& mix() {
+    return *library;
+}
 
 int mixerVolume(float volume) {
     return static_cast<int>(std::lround(volume * static_cast<float>(MIX_MAX_VOLUME)));
@@ -38,18 +46,23 @@ std::unique_ptr<MixerAudio> MixerAudio::create(const Options& options, std::stri
     if (mixerOpen) {
         return fail("the mixer is already open");
     }
+    std::string missing;
+    library = mixerLibrary(&missing);
+    if (library == nullptr) {
+        return fail(missing);
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return fail(std::string("SDL audio: ") + SDL_GetError());
     }
-    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0) {
-        std::string why = std::string("OGG decoder: ") + Mix_GetError();
-        Mix_Quit();
+    if ((mix().Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0) {
+        std::string why = std::string("OGG decoder: ") + SDL_GetError();
+        mix().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fail(why);
     }
-    if (Mix_OpenAudio(options.frequency, MIX_DEFAULT_FORMAT, 2, options.chunkSamples) != 0) {
-        std::string why = std::string("opening the device: ") + Mix_GetError();
-        Mix_Quit();
+    if (mix().OpenAudio(options.frequency, MIX_DEFAULT_FORMAT, 2, options.chunkSamples) != 0) {
+        std::string why = std::string("opening the device: ") + SDL_GetError();
+        mix().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fail(why);
     }
@@ -60,7 +73,7 @@ std::unique_ptr<MixerAudio> MixerAudio::create(const Options& options, std::stri
 MixerAudio::MixerAudio(const Options& options) : options_(options) {
     options_.channels = std::max(1, options_.channels);
     options_.maxChannels = std::max(options_.channels, options_.maxChannels);
-    slots_.resize(static_cast<size_t>(std::max(0, Mix_AllocateChannels(options_.channels))));
+    slots_.resize(static_cast<size_t>(std::max(0, mix().AllocateChannels(options_.channels))));
     for (int c = 0; c < channelCount(); ++c) {
         applyChannelVolume(c);
     }
@@ -68,16 +81,16 @@ MixerAudio::MixerAudio(const Options& options) : options_(options) {
 }
 
 MixerAudio::~MixerAudio() {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    mix().HaltChannel(-1);
+    mix().HaltMusic();
     for (auto& [path, chunk] : chunks_) {
-        Mix_FreeChunk(chunk);
+        mix().FreeChunk(chunk);
     }
     for (auto& [path, music] : music_) {
-        Mix_FreeMusic(music.data);
+        mix().FreeMusic(music.data);
     }
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix().CloseAudio();
+    mix().Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     mixerOpen = false;
 }
@@ -92,9 +105,9 @@ MixerAudio::Music* MixerAudio::musicFor(const std::string& path) {
     if (full.empty()) {
         return nullptr;
     }
-    Mix_Music* data = Mix_LoadMUS(full.c_str());
+    Mix_Music* data = mix().LoadMUS(full.c_str());
     if (data == nullptr) {
-        reportOnce("audio: cannot load music " + path + ": " + Mix_GetError());
+        reportOnce("audio: cannot load music " + path + ": " + SDL_GetError());
         return nullptr;
     }
     return &music_.emplace(path, Music{data, false}).first->second;
@@ -102,7 +115,7 @@ MixerAudio::Music* MixerAudio::musicFor(const std::string& path) {
 
 void MixerAudio::releaseMusic(const std::string& path) {
     if (auto it = music_.find(path); it != music_.end()) {
-        Mix_FreeMusic(it->second.data);  // halts it first if it is the one playing
+        mix().FreeMusic(it->second.data);  // halts it first if it is the one playing
         music_.erase(it);
     }
 }
@@ -119,11 +132,11 @@ void MixerAudio::preloadMusic(const std::string& path) {
 void MixerAudio::playMusic(const std::string& path, bool loop) {
     Music* music = path.empty() ? nullptr : musicFor(path);
     // The caller asked for other music: the old one ends even when the new one cannot play.
-    Mix_HaltMusic();
+    mix().HaltMusic();
     const std::string previous = currentMusic_;
     currentMusic_ = music != nullptr ? path : std::string();
-    if (music != nullptr && Mix_PlayMusic(music->data, loop ? -1 : 1) != 0) {
-        reportOnce("audio: cannot play music " + path + ": " + Mix_GetError());
+    if (music != nullptr && mix().PlayMusic(music->data, loop ? -1 : 1) != 0) {
+        reportOnce("audio: cannot play music " + path + ": " + SDL_GetError());
     }
     // Music loaded only to be played is not kept once something else replaces it.
     if (!previous.empty() && previous != currentMusic_) {
@@ -134,7 +147,7 @@ void MixerAudio::playMusic(const std::string& path, bool loop) {
 }
 
 void MixerAudio::stopMusic(bool releaseData) {
-    Mix_HaltMusic();
+    mix().HaltMusic();
     if (releaseData && !currentMusic_.empty()) {
         releaseMusic(currentMusic_);
         currentMusic_.clear();
@@ -142,7 +155,7 @@ void MixerAudio::stopMusic(bool releaseData) {
 }
 
 bool MixerAudio::isMusicPlaying() const {
-    return Mix_PlayingMusic() != 0;
+    return mix().PlayingMusic() != 0;
 }
 
 void MixerAudio::setMusicVolume(float volume) {
@@ -151,7 +164,7 @@ void MixerAudio::setMusicVolume(float volume) {
 }
 
 void MixerAudio::applyMusicVolume() {
-    Mix_VolumeMusic(mixerVolume(muted_ ? 0.0f : musicVolume_));
+    mix().VolumeMusic(mixerVolume(muted_ ? 0.0f : musicVolume_));
 }
 
 // ---- effects -----------------------------------------------------------------------------------
@@ -164,9 +177,9 @@ Mix_Chunk* MixerAudio::chunkFor(const std::string& path) {
     if (full.empty()) {
         return nullptr;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(full.c_str());
+    Mix_Chunk* chunk = mix().LoadWAV_RW(SDL_RWFromFile(full.c_str(), "rb"), 1);
     if (chunk == nullptr) {
-        reportOnce("audio: cannot load effect " + path + ": " + Mix_GetError());
+        reportOnce("audio: cannot load effect " + path + ": " + SDL_GetError());
         return nullptr;
     }
     chunks_.emplace(path, chunk);
@@ -176,7 +189,7 @@ Mix_Chunk* MixerAudio::chunkFor(const std::string& path) {
 int MixerAudio::freeChannel() {
     // Only this thread starts channels, so one found idle here is still idle when we start it.
     for (int c = 0; c < channelCount(); ++c) {
-        if (Mix_Playing(c) == 0) {
+        if (mix().Playing(c) == 0) {
             return c;
         }
     }
@@ -184,7 +197,7 @@ int MixerAudio::freeChannel() {
     if (have >= options_.maxChannels) {
         return -1;
     }
-    const int got = Mix_AllocateChannels(std::min(options_.maxChannels, have * 2));
+    const int got = mix().AllocateChannels(std::min(options_.maxChannels, have * 2));
     if (got <= have) {
         return -1;
     }
@@ -206,7 +219,7 @@ int MixerAudio::findChannel(EffectHandle handle) const {
 
 void MixerAudio::applyChannelVolume(int channel) {
     const float gain = slots_[static_cast<size_t>(channel)].gain;
-    Mix_Volume(channel, mixerVolume(muted_ ? 0.0f : effectsVolume_ * gain));
+    mix().Volume(channel, mixerVolume(muted_ ? 0.0f : effectsVolume_ * gain));
 }
 
 EffectHandle MixerAudio::playEffect(const std::string& path, bool loop, float pitch, float pan,
@@ -233,10 +246,10 @@ EffectHandle MixerAudio::playEffect(const std::string& path, bool loop, float pi
     // Volume and pan go on before the start, so no sample mixes with the last sound's settings.
     applyChannelVolume(channel);
     pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
-    Mix_SetPanning(channel, panLevel(1.0f - pan), panLevel(1.0f + pan));
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+    mix().SetPanning(channel, panLevel(1.0f - pan), panLevel(1.0f + pan));
+    if (mix().PlayChannelTimed(channel, chunk, loop ? -1 : 0, -1) < 0) {
         slot.handle = 0;
-        reportOnce("audio: cannot play effect " + path + ": " + Mix_GetError());
+        reportOnce("audio: cannot play effect " + path + ": " + SDL_GetError());
         return 0;
     }
     ++lastHandle_;
@@ -252,19 +265,19 @@ void MixerAudio::stopEffect(EffectHandle handle) {
     if (channel < 0) {
         return;  // stale: its channel finished and was given to another sound
     }
-    if (Mix_Playing(channel) != 0) {
-        Mix_HaltChannel(channel);
+    if (mix().Playing(channel) != 0) {
+        mix().HaltChannel(channel);
     }
     slots_[static_cast<size_t>(channel)].handle = 0;
 }
 
 bool MixerAudio::isEffectPlaying(EffectHandle handle) const {
     const int channel = findChannel(handle);
-    return channel >= 0 && Mix_Playing(channel) != 0;
+    return channel >= 0 && mix().Playing(channel) != 0;
 }
 
 void MixerAudio::stopAllEffects() {
-    Mix_HaltChannel(-1);
+    mix().HaltChannel(-1);
     for (auto& slot : slots_) {
         slot.handle = 0;
     }
@@ -289,25 +302,25 @@ void MixerAudio::unloadEffect(const std::string& path) {
         return;
     }
     for (int c = 0; c < channelCount(); ++c) {
-        if (Mix_GetChunk(c) == it->second) {
-            Mix_HaltChannel(c);
+        if (mix().GetChunk(c) == it->second) {
+            mix().HaltChannel(c);
             slots_[static_cast<size_t>(c)].handle = 0;
         }
     }
-    Mix_FreeChunk(it->second);
+    mix().FreeChunk(it->second);
     chunks_.erase(it);
 }
 
 // ---- both --------------------------------------------------------------------------------------
 
 void MixerAudio::pauseAll() {
-    Mix_Pause(-1);
-    Mix_PauseMusic();
+    mix().Pause(-1);
+    mix().PauseMusic();
 }
 
 void MixerAudio::resumeAll() {
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
+    mix().Resume(-1);
+    mix().ResumeMusic();
 }
 
 void MixerAudio::setMuted(bool muted) {

@@ -19,6 +19,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/MixerAudio.h"
+#include "engine/audio/MixerLibrary.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -94,8 +95,8 @@ std::unique_ptr<MixerAudio> openMixer(const MixerAudio::Options& options = {}) {
 // Listens to what the mixer hands the device, from SDL_mixer's audio thread.
 class MixTap {
 public:
-    MixTap() { Mix_SetPostMix(&MixTap::onMix, this); }
-    ~MixTap() { Mix_SetPostMix(nullptr, nullptr); }
+    MixTap() { perch::mixerLibrary()->SetPostMix(&MixTap::onMix, this); }
+    ~MixTap() { perch::mixerLibrary()->SetPostMix(nullptr, nullptr); }
 
     struct Heard {
         int buffers = 0;
@@ -420,7 +421,7 @@ TEST_F(AudioTest, MixerStaleHandleNeverStopsAnotherSound) {
         {"stopped", [](MixerAudio& m, EffectHandle h) { m.stopEffect(h); }},
         {"all stopped", [](MixerAudio& m, EffectHandle) { m.stopAllEffects(); }},
         // What a channel looks like to us when its sound runs out by itself.
-        {"finished", [](MixerAudio&, EffectHandle) { Mix_HaltChannel(-1); }},
+        {"finished", [](MixerAudio&, EffectHandle) { perch::mixerLibrary()->HaltChannel(-1); }},
         {"unloaded", [](MixerAudio& m, EffectHandle) { m.unloadEffect(kTone); }},
     };
     auto mixer = openMixer({.channels = 1, .maxChannels = 1});
@@ -512,7 +513,23 @@ TEST_F(AudioTest, ClosingShutsAudioDown) {
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0);
+    EXPECT_EQ(perch::mixerLibrary()->QuerySpec(&frequency, &format, &channels), 0);
+}
+
+// On desktop Linux the library is opened, not linked: every function the engine calls is there.
+TEST(MixerLibrary, OpensWithEveryFunctionTheEngineCalls) {
+    std::string error;
+    const perch::MixerLibrary* lib = perch::mixerLibrary(&error);
+    ASSERT_NE(lib, nullptr) << error;
+    std::vector<std::string> missing;
+#define CHECK_MIXER_FUNCTION(name) \
+    if (lib->name == nullptr) {    \
+        missing.push_back(#name);  \
+    }
+    PERCH_MIXER_FUNCTIONS(CHECK_MIXER_FUNCTION)
+#undef CHECK_MIXER_FUNCTION
+    EXPECT_TRUE(missing.empty()) << missing.front();
+    EXPECT_EQ(perch::mixerLibrary(), lib) << "opened once";
 }
 
 // ---- choosing and installing an engine ---------------------------------------------------------
