@@ -7,12 +7,13 @@
 namespace perch {
 
 // Every SDL_mixer function the mixer engine (and its tests) call, listed once.
-#define PERCH_MIXER_FUNCTIONS(X)                                                              \
-    X(Init)                                                                                   \
-    X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(HaltChannel) X(HaltMusic)        \
-        X(FreeChunk) X(FreeMusic) X(LoadMUS) X(LoadWAV_RW) X(PlayMusic) X(PlayingMusic)       \
-            X(VolumeMusic) X(Volume) X(Playing) X(SetPanning) X(PlayChannelTimed) X(GetChunk) \
-                X(Pause) X(PauseMusic) X(Resume) X(ResumeMusic) X(SetPostMix) X(QuerySpec)
+// clang-format off
+#define PERCH_MIXER_FUNCTIONS(X) \
+    X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(HaltChannel) X(HaltMusic) \
+    X(FreeChunk) X(FreeMusic) X(LoadMUS) X(LoadWAV_RW) X(PlayMusic) X(PlayingMusic) \
+    X(VolumeMusic) X(Volume) X(Playing) X(SetPanning) X(PlayChannelTimed) X(GetChunk) X(Pause) \
+    X(PauseMusic) X(Resume) X(ResumeMusic) X(SetPostMix) X(QuerySpec)
+// clang-format on
 
 // SDL_mixer, reached through this table. On desktop Linux the library is opened the first time
 // sound is to be played rather than linked: linked, it and its dozen codec libraries load into
