@@ -53,10 +53,10 @@ TEST(Monkey, ASeedRepeatsTheRunAndItsLogReplaysIt) {
     ASSERT_FALSE(commands.str().empty());
     const auto summary = lastJson(a.out);
     ASSERT_TRUE(summary.IsObject()) << a.out;
-    const auto replay = e2e::runBramble({"--headless", "--seed", "5", "--clock",
-                                         std::to_string(summary["clock"].GetInt64()),
-                                         "--data-dir", dir + "/c", "--script", "-"},
-                                        commands.str() + "state\n");
+    const auto replay = e2e::runBramble(
+        {"--headless", "--seed", "5", "--clock", std::to_string(summary["clock"].GetInt64()),
+         "--data-dir", dir + "/c", "--script", "-"},
+        commands.str() + "state\n");
     const auto played = lastJson(replay.out);
     ASSERT_TRUE(played.IsObject()) << replay.out;
     // The replay ends where the monkey did: the same game time.

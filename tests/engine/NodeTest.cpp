@@ -377,11 +377,13 @@ TEST_F(Nodes, TreeChangesWhileDrawingTakeEffectNextFrame) {
         {"removes itself", [](DrawHook& self, Node&, Node&) { self.removeFromParent(); }, "Pabc",
          "Pac"},
         {"removes a later sibling",
-         [](DrawHook&, Node& parent, Node&) { parent.removeChild(parent.getChildByName("c")); }, "Pabc", "Pab"},
+         [](DrawHook&, Node& parent, Node&) { parent.removeChild(parent.getChildByName("c")); },
+         "Pabc", "Pab"},
         {"removes an earlier sibling",
-         [](DrawHook&, Node& parent, Node&) { parent.removeChild(parent.getChildByName("a")); }, "Pabc", "Pbc"},
-        {"removes every sibling", [](DrawHook&, Node& parent, Node&) { parent.removeAllChildren(); },
-         "Pabc", "P"},
+         [](DrawHook&, Node& parent, Node&) { parent.removeChild(parent.getChildByName("a")); },
+         "Pabc", "Pbc"},
+        {"removes every sibling",
+         [](DrawHook&, Node& parent, Node&) { parent.removeAllChildren(); }, "Pabc", "P"},
         {"adds a sibling",
          [](DrawHook&, Node& parent, Node&) {
              auto d = std::make_shared<DrawHook>();

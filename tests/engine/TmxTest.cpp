@@ -223,9 +223,9 @@ TEST(TmxReader, AnImageCollectionGivesEachTileItsOwnImage) {
         EXPECT_EQ(props.tileCount, 3);
         EXPECT_EQ(props.gidSpan(), 6u);
         ASSERT_EQ(props.images.size(), 3u);
-        const std::pair<uint32_t, perch::Rect> tiles[] = {
-            {9, perch::Rect(0, 0, 8, 8)}, {11, perch::Rect(0, 0, 16, 24)},
-            {14, perch::Rect(0, 0, 8, 16)}};
+        const std::pair<uint32_t, perch::Rect> tiles[] = {{9, perch::Rect(0, 0, 8, 8)},
+                                                          {11, perch::Rect(0, 0, 16, 24)},
+                                                          {14, perch::Rect(0, 0, 8, 16)}};
         for (const auto& [gid, rect] : tiles) {
             EXPECT_EQ(m.tilesetFor(gid), &props) << gid;
             EXPECT_EQ(props.tileRect(gid), rect) << gid;
@@ -236,8 +236,8 @@ TEST(TmxReader, AnImageCollectionGivesEachTileItsOwnImage) {
             EXPECT_EQ(m.tilesetFor(gap), nullptr) << gap;
             EXPECT_EQ(props.tileRect(gap), perch::Rect()) << gap;
         }
-        EXPECT_TRUE(std::filesystem::equivalent(props.imageFor(11)->imagePath,
-                                                kDir + "props/tree.png"));
+        EXPECT_TRUE(
+            std::filesystem::equivalent(props.imageFor(11)->imagePath, kDir + "props/tree.png"));
         EXPECT_EQ(m.findLayer("props")->cellAt(4, 1)->flips, H);
     }
 }
@@ -583,8 +583,8 @@ TEST_F(TmxNode, ImageCollectionTilesDrawTheirOwnImagesAtTheirOwnSize) {
             float w, h;
             const char* image;
         };
-        const Want want[] = {{0, 2, 8, 8, "bush.png"}, {2, 2, 16, 24, "tree.png"},
-                             {4, 1, 8, 16, "post.png"}};
+        const Want want[] = {
+            {0, 2, 8, 8, "bush.png"}, {2, 2, 16, 24, "tree.png"}, {4, 1, 8, 16, "post.png"}};
         for (const Want& w : want) {
             perch::Sprite* s = props->getTileAt(w.col, w.row);
             ASSERT_NE(s, nullptr) << w.image;
@@ -792,8 +792,7 @@ TEST(TmxTool, ReportsTheKindOfEveryTileset) {
 #ifndef BRAMBLE_TMX_TOOL
     GTEST_SKIP() << "bramble-tmx is not built";
 #endif
-    const ToolRun run =
-        runTool("'" + kDir + "collection.tmx' '" + kDir + "old_no_sizes.tmx'");
+    const ToolRun run = runTool("'" + kDir + "collection.tmx' '" + kDir + "old_no_sizes.tmx'");
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 2u);
     rapidjson::Document c;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/JsonReader.h"
 #include "config/ItemList.h"
+#include "config/JsonReader.h"
 #include "config/MessageList.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
@@ -58,8 +58,8 @@ std::string sourceDir() {
 const std::string& scratchDir() {
     static const std::string dir = [] {
         // /dev/shm keeps millions of small writes off the disk.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                           : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         const fs::path d = base / ("bramble-fuzz-" + std::to_string(::getpid()));
         std::error_code ec;
         fs::remove_all(d, ec);

@@ -18,17 +18,18 @@ bool registerTarget(const char* name, Target target);
 }  // namespace fuzzing
 
 #ifdef BRAMBLE_LIBFUZZER
-#define BRAMBLE_FUZZ_ENTRY(name, fn)                                                  \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {        \
-        fn(data, size);                                                               \
-        return 0;                                                                     \
+#define BRAMBLE_FUZZ_ENTRY(name, fn)                                          \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        fn(data, size);                                                       \
+        return 0;                                                             \
     }
 #else
-#define BRAMBLE_FUZZ_ENTRY(name, fn) \
-    [[maybe_unused]] static const bool brambleFuzzRegistered_##name = fuzzing::registerTarget(#name, fn);
+#define BRAMBLE_FUZZ_ENTRY(name, fn)                                  \
+    [[maybe_unused]] static const bool brambleFuzzRegistered_##name = \
+        fuzzing::registerTarget(#name, fn);
 #endif
 
-#define BRAMBLE_FUZZ_TARGET(name)                                       \
-    static void brambleFuzz_##name(const uint8_t* data, size_t size);   \
-    BRAMBLE_FUZZ_ENTRY(name, brambleFuzz_##name)                        \
+#define BRAMBLE_FUZZ_TARGET(name)                                     \
+    static void brambleFuzz_##name(const uint8_t* data, size_t size); \
+    BRAMBLE_FUZZ_ENTRY(name, brambleFuzz_##name)                      \
     static void brambleFuzz_##name(const uint8_t* data, size_t size)

@@ -1,4 +1,5 @@
-// config/MoreGameItem.json as a designer may leave it, read by the catalogues the game builds from it.
+// config/MoreGameItem.json as a designer may leave it, read by the catalogues the game builds from
+// it.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 

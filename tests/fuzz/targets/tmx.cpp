@@ -15,11 +15,12 @@ const std::vector<std::string>& keptFiles() {
         namespace fs = std::filesystem;
         std::vector<std::string> names;
         std::error_code ec;
-        for (const std::string& dir : {fuzzing::sourceDir() + "/tests/data/tmx",
-                                      fuzzing::sourceDir() + "/res/tmx"}) {
+        for (const std::string& dir :
+             {fuzzing::sourceDir() + "/tests/data/tmx", fuzzing::sourceDir() + "/res/tmx"}) {
             for (const auto& e : fs::directory_iterator(dir, ec)) {
                 if (e.path().extension() == ".png") {
-                    fs::copy_file(e.path(), fs::path(fuzzing::freshFolder("tmx")) / e.path().filename(),
+                    fs::copy_file(e.path(),
+                                  fs::path(fuzzing::freshFolder("tmx")) / e.path().filename(),
                                   fs::copy_options::overwrite_existing, ec);
                     names.push_back(e.path().filename().string());
                 }
