@@ -221,31 +221,39 @@ void BM_RawGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGeometry)->Unit(benchmark::kMicrosecond);
 
-// Both in turn in one loop, so drift of the machine touches both alike.
+// Both in turn in one loop, so drift of the machine touches both alike; the mean of each in
+// microseconds and their ratio as counters.
+template <typename Ours, typename Raw>
+void pairedRun(benchmark::State& state, Ours ours, Raw raw) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{};
+    Clock::duration rawTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        raw();
+        const auto t2 = Clock::now();
+        oursTime += t1 - t0;
+        rawTime += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / n;
+    const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / n;
+    state.counters["ours_us"] = oursUs;
+    state.counters["raw_us"] = rawUs;
+    state.counters["ratio"] = oursUs / rawUs;
+}
+
 void BM_OursOverRaw(benchmark::State& state) {
     if (!ready(state)) {
         return;
     }
     World& w = world();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{};
-    Clock::duration raw{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        drawOurs(w);
-        const auto t1 = Clock::now();
-        drawRaw(w);
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        raw += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / n;
-    const double rawUs = std::chrono::duration<double, std::micro>(raw).count() / n;
-    state.counters["ours_us"] = oursUs;
-    state.counters["raw_us"] = rawUs;
-    state.counters["ratio"] = oursUs / rawUs;
-    state.counters["overhead_ns_per_sprite"] = (oursUs - rawUs) * 1000.0 / kSprites;
+    pairedRun(
+        state, [&w] { drawOurs(w); }, [&w] { drawRaw(w); });
+    state.counters["overhead_ns_per_sprite"] =
+        (state.counters["ours_us"] - state.counters["raw_us"]) * 1000.0 / kSprites;
 }
 BENCHMARK(BM_OursOverRaw)->Unit(benchmark::kMicrosecond);
 
@@ -275,30 +283,13 @@ void BM_UnrotatedRenderCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_UnrotatedRenderCopy)->Unit(benchmark::kMicrosecond);
 
-// Both in turn in one loop, as above.
 void BM_UnrotatedOursOverRenderCopy(benchmark::State& state) {
     if (!ready(state, false)) {
         return;
     }
     World& w = world();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{};
-    Clock::duration raw{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        drawOurs(w);
-        const auto t1 = Clock::now();
-        drawRawCopies(w);
-        const auto t2 = Clock::now();
-        ours += t1 - t0;
-        raw += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / n;
-    const double rawUs = std::chrono::duration<double, std::micro>(raw).count() / n;
-    state.counters["ours_us"] = oursUs;
-    state.counters["raw_us"] = rawUs;
-    state.counters["ratio"] = oursUs / rawUs;
+    pairedRun(
+        state, [&w] { drawOurs(w); }, [&w] { drawRawCopies(w); });
 }
 BENCHMARK(BM_UnrotatedOursOverRenderCopy)->Unit(benchmark::kMicrosecond);
 

@@ -48,12 +48,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     const perch::Size win = stage.getWinSize();
     const perch::Size design = designSizeFor(win.width, win.height);
-    GAME_DEFAULT_W = design.width;
-    GAME_DEFAULT_H = design.height;
-    GAME_SCALE_X = design.width / 640.0f;
-    GAME_SCALE_Y = design.height / 960.0f;
-    GAME_DESTINY_X = frame.width / design.width;
-    GAME_DESTINY_Y = frame.height / design.height;
+    setScreenMetrics(design, frame);
     stage.setDesignResolution(design);
 
     initGameConfig();

@@ -34,8 +34,7 @@ void windowResized(int pixelWidth, int pixelHeight) {
     if (design == stage.getWinSize()) {
         // The same shape at another size: nothing to lay out, but pixels per point change.
         pending = perch::Size();
-        GAME_DESTINY_X = frame.width / design.width;
-        GAME_DESTINY_Y = frame.height / design.height;
+        setScreenMetrics(design, frame);
         return;
     }
     pending = design;
@@ -74,13 +73,7 @@ void onFrame() {
     }
     perch::Stage& stage = perch::Stage::current();
     const perch::Size design = pending;
-    const perch::Size frame = stage.getFrameSize();
-    GAME_DEFAULT_W = design.width;
-    GAME_DEFAULT_H = design.height;
-    GAME_SCALE_X = design.width / 640.0f;
-    GAME_SCALE_Y = design.height / 960.0f;
-    GAME_DESTINY_X = frame.width / design.width;
-    GAME_DESTINY_Y = frame.height / design.height;
+    setScreenMetrics(design, stage.getFrameSize());
     stage.setDesignResolution(design);
     pending = perch::Size();
     if (auto home = HomeForm::scene()) {

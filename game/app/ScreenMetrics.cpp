@@ -19,6 +19,15 @@ constexpr float kMinHeight = 960.0f;
 
 }  // namespace
 
+void setScreenMetrics(const perch::Size& design, const perch::Size& frame) {
+    GAME_DEFAULT_W = design.width;
+    GAME_DEFAULT_H = design.height;
+    GAME_SCALE_X = design.width / 640.0f;
+    GAME_SCALE_Y = design.height / 960.0f;
+    GAME_DESTINY_X = frame.width / design.width;
+    GAME_DESTINY_Y = frame.height / design.height;
+}
+
 float hudInset() {
     const float room = std::max(0.0f, (GAME_DEFAULT_H - kMinHeight) * 0.5f);
     return std::clamp(HUD_SAFE_MARGIN, 0.0f, room);

@@ -1,12 +1,18 @@
 #pragma once
 
-// Screen metrics fixed once at launch, before the first scene is built.
+#include "engine/core/Geometry.h"
+
+// Screen metrics fixed at launch, before the first scene is built, and again when the window
+// takes a new shape.
 extern float GAME_DEFAULT_W;
 extern float GAME_DEFAULT_H;
 extern float GAME_SCALE_X;    // design width / 640
 extern float GAME_SCALE_Y;    // design height / 960
 extern float GAME_DESTINY_X;  // frame pixels / design width
 extern float GAME_DESTINY_Y;  // frame pixels / design height
+
+// Sets the six above for a design size shown in a frame of that many pixels.
+void setScreenMetrics(const perch::Size& design, const perch::Size& frame);
 
 // Design points the HUD rows (score, diamond counter, menu buttons, energy) keep clear of the
 // top and bottom edges, for a phone's status and gesture bars.

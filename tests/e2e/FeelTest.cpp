@@ -5,25 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/Run.h"
 
 namespace {
-
-std::vector<std::string> stateLines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '{') {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
 
 rapidjson::Document parse(const std::string& line) {
     rapidjson::Document d;
@@ -75,8 +62,8 @@ TEST(FeelE2E, EffectsChangeNothingTheGameDoes) {
     const auto without = play(script, {"--no-effects"});
     ASSERT_EQ(with.status, 0) << with.err;
     ASSERT_EQ(without.status, 0) << without.err;
-    const auto a = stateLines(with.out);
-    const auto b = stateLines(without.out);
+    const auto a = e2e::jsonLines(with.out);
+    const auto b = e2e::jsonLines(without.out);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_GT(a.size(), 400u);
     int bestCombo = 0;
@@ -114,7 +101,7 @@ TEST(FeelE2E, KeysTouchTheSameHandlersAsTaps) {
     }
     const auto byKeys = play(keys);
     ASSERT_EQ(byKeys.status, 0) << byKeys.err;
-    const auto k = stateLines(byKeys.out);
+    const auto k = e2e::jsonLines(byKeys.out);
 
     std::string taps = kToTheBoard;
     size_t at = 0;  // the state before the move
@@ -142,7 +129,7 @@ TEST(FeelE2E, KeysTouchTheSameHandlersAsTaps) {
     }
     const auto byTaps = play(taps);
     ASSERT_EQ(byTaps.status, 0) << byTaps.err;
-    const auto t = stateLines(byTaps.out);
+    const auto t = e2e::jsonLines(byTaps.out);
     ASSERT_EQ(k.size(), t.size());
     // Up to the end of the first game: on the game-over dialog Space is the dialog's (its main
     // button), where a touch on the energy button's place is not.
@@ -187,7 +174,7 @@ TEST(FeelE2E, EnterPressesTheMainButton) {
         SCOPED_TRACE(c.name);
         const auto r = play(c.script);
         EXPECT_EQ(r.status, c.status) << r.err;
-        const auto lines = stateLines(r.out);
+        const auto lines = e2e::jsonLines(r.out);
         if (c.scene[0] == '\0') {
             EXPECT_TRUE(lines.empty()) << "the program went on: " << r.out;
             continue;
@@ -215,7 +202,7 @@ TEST(FeelE2E, EnterRestartsAnEndedGame) {
     }
     const auto first = play(probe);
     ASSERT_EQ(first.status, 0) << first.err;
-    const auto probed = stateLines(first.out);
+    const auto probed = e2e::jsonLines(first.out);
     size_t end = 0;
     while (end < probed.size() && !parse(probed[end])["play"]["ended"].GetBool()) {
         ++end;
@@ -229,7 +216,7 @@ TEST(FeelE2E, EnterRestartsAnEndedGame) {
     script += "wait 1.5\nstate\nkey enter\nwait 0.5\nstate\n";
     const auto r = play(script);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto lines = stateLines(r.out);
+    const auto lines = e2e::jsonLines(r.out);
     ASSERT_GE(lines.size(), 3u);
     const auto ended = parse(lines[lines.size() - 2]);
     ASSERT_TRUE(ended["gameover"].IsObject()) << lines[lines.size() - 2];
@@ -283,13 +270,13 @@ TEST(FeelE2E, TheWindowComesBackAsItWasClosedUnlessASizeIsGiven) {
     }
     const std::string dir = e2e::tempDir();
     windowed(dir, "--size 500x750", "wait 0.2\\n");
-    const auto again = stateLines(windowed(dir, "", "wait 0.2\\nstate\\n"));
+    const auto again = e2e::jsonLines(windowed(dir, "", "wait 0.2\\nstate\\n"));
     ASSERT_EQ(again.size(), 1u);
     const auto d = parse(again[0]);
     EXPECT_EQ(d["frame"][0].GetDouble(), 500.0);
     EXPECT_EQ(d["frame"][1].GetDouble(), 750.0);
     // A size on the command line wins over the remembered one.
-    const auto sized = stateLines(windowed(dir, "--size 400x600", "wait 0.2\\nstate\\n"));
+    const auto sized = e2e::jsonLines(windowed(dir, "--size 400x600", "wait 0.2\\nstate\\n"));
     ASSERT_EQ(sized.size(), 1u);
     EXPECT_EQ(parse(sized[0])["frame"][0].GetDouble(), 400.0);
 }

@@ -2,7 +2,6 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,21 +9,9 @@
 
 namespace {
 
-std::vector<std::string> stateJsonLines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '{') {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
 std::vector<rapidjson::Document> states(const std::string& out) {
     std::vector<rapidjson::Document> docs;
-    for (const std::string& line : stateJsonLines(out)) {
+    for (const std::string& line : e2e::jsonLines(out)) {
         rapidjson::Document d;
         d.Parse(line.c_str());
         EXPECT_FALSE(d.HasParseError()) << line;

@@ -110,17 +110,25 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     return r;
 }
 
-std::vector<rapidjson::Document> stateLines(const std::string& out) {
-    std::vector<rapidjson::Document> docs;
+std::vector<std::string> jsonLines(const std::string& out) {
+    std::vector<std::string> lines;
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line[0] == '{') {
-            rapidjson::Document d;
-            d.Parse(line.c_str());
-            if (!d.HasParseError()) {
-                docs.push_back(std::move(d));
-            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::vector<rapidjson::Document> stateLines(const std::string& out) {
+    std::vector<rapidjson::Document> docs;
+    for (const std::string& line : jsonLines(out)) {
+        rapidjson::Document d;
+        d.Parse(line.c_str());
+        if (!d.HasParseError()) {
+            docs.push_back(std::move(d));
         }
     }
     return docs;

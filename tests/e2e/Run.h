@@ -24,7 +24,10 @@ RunResult runProgram(const std::string& bin, const std::vector<std::string>& arg
                      const std::string& input = "", const std::vector<std::string>& unset = {},
                      const std::string& root = "");
 
-// The JSON lines of the output (the `state` answers), parsed; other lines are skipped.
+// The JSON lines of the output (the `state` answers) as they were printed; other lines are
+// skipped.
+std::vector<std::string> jsonLines(const std::string& out);
+// The same, parsed (a line that does not parse is skipped).
 std::vector<rapidjson::Document> stateLines(const std::string& out);
 
 // A fresh temporary folder for saved data.
