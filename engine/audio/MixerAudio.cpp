@@ -46,10 +46,10 @@ std::unique_ptr<MixerAudio> MixerAudio::create(const Options& options, std::stri
     if (mixerOpen) {
         return fail("the mixer is already open");
     }
-    std::string missing;
-    library = mixerLibrary(&missing);
+    std::string unavailable;
+    library = mixerLibrary(&unavailable);
     if (library == nullptr) {
-        return fail(missing);
+        return fail(unavailable);
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return fail(std::string("SDL audio: ") + SDL_GetError());

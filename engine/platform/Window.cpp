@@ -128,6 +128,11 @@ bool Window::initVideo(bool headless) {
 
 std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pixelWidth,
                                                int pixelHeight, RendererChoice choice) {
+    return open(title, pixelWidth, pixelHeight, choice, false);
+}
+
+std::unique_ptr<Window> Window::open(const std::string& title, int pixelWidth, int pixelHeight,
+                                     RendererChoice choice, bool fillsDisplay) {
     std::unique_ptr<Window> w(new Window());
     if (!w->initVideo(false)) {
         return nullptr;
@@ -141,7 +146,13 @@ std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pix
         log("cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
-    const long pixels = static_cast<long>(std::max(1, pixelWidth)) * std::max(1, pixelHeight);
+    // A window about to go fullscreen is weighed at its display's size.
+    long pixels = static_cast<long>(std::max(1, pixelWidth)) * std::max(1, pixelHeight);
+    SDL_DisplayMode mode;
+    if (fillsDisplay &&
+        SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(w->window_), &mode) == 0) {
+        pixels = static_cast<long>(mode.w) * mode.h;
+    }
     if (!w->finish(makeRenderer(w->window_, pixels, choice))) {
         return nullptr;
     }
@@ -150,19 +161,8 @@ std::unique_ptr<Window> Window::createWindowed(const std::string& title, int pix
 
 std::unique_ptr<Window> Window::createWindowed(const std::string& title, const Placement& placement,
                                                RendererChoice choice) {
-    // A window coming back fullscreen fills the whole display: that is the size to weigh. (The
-    // window's own start of video, below, keeps SDL's video up past this look.)
-    const bool look = placement.fullscreen && choice == RendererChoice::Auto &&
-                      SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_DisplayMode mode;
-    if (look && SDL_GetDesktopDisplayMode(0, &mode) == 0 &&
-        static_cast<long>(mode.w) * mode.h > kSoftwareMaxPixels) {
-        choice = RendererChoice::Gpu;
-    }
-    std::unique_ptr<Window> w = createWindowed(title, placement.width, placement.height, choice);
-    if (look) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    std::unique_ptr<Window> w =
+        open(title, placement.width, placement.height, choice, placement.fullscreen);
     if (!w) {
         return nullptr;
     }

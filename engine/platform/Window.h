@@ -93,6 +93,10 @@ public:
 
 private:
     Window() = default;
+    // A desktop window; one that `fillsDisplay` (about to go fullscreen) chooses its renderer
+    // for its display's size.
+    static std::unique_ptr<Window> open(const std::string& title, int pixelWidth, int pixelHeight,
+                                        RendererChoice choice, bool fillsDisplay);
     bool initVideo(bool headless);
     bool finish(SDL_Renderer* sdlRenderer);
 
