@@ -406,10 +406,7 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     }
     if (software_ && isQuadList(indices, vertexCount, indexCount)) {
         for (int q = 0; q < vertexCount / 4; ++q) {
-            snapQuad(out + q * 4);
-            if (batchTexture_ != nullptr) {
-                keepMirroredOffTheCopyPath(out + q * 4);
-            }
+            fitQuadToSoftware(out + q * 4);
         }
     }
     const size_t ibase = indices_.size();
@@ -434,13 +431,17 @@ void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const
         return;
     }
     if (software_) {
-        snapQuad(out);
-        if (batchTexture_ != nullptr) {
-            keepMirroredOffTheCopyPath(out);
-        }
+        fitQuadToSoftware(out);
     }
     for (int i : kQuadIndices) {
         indices_.push_back(i + base);
+    }
+}
+
+void SdlRenderer::fitQuadToSoftware(SDL_Vertex* quad) const {
+    snapQuad(quad);
+    if (batchTexture_ != nullptr) {
+        keepMirroredOffTheCopyPath(quad);
     }
 }
 

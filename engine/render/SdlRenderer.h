@@ -117,6 +117,9 @@ private:
     // indices count from `base`). Null when the draw is dropped; else the first new vertex.
     SDL_Vertex* appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,
                            const int* indices, int indexCount, BlendMode blend, int& base);
+    // For SDL's software renderer: an axis-aligned quad snapped to whole pixels, a mirrored
+    // textured one kept off its rectangle copy.
+    void fitQuadToSoftware(SDL_Vertex* quad) const;
     // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
     // design area with no clip narrower than it.
     bool coversFrame(const Texture* texture, const SDL_Vertex* mapped, int vertexCount,
