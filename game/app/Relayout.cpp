@@ -7,7 +7,8 @@
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 #include "forms/UIManager.h"
-#include "platform/VideoOverlay.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ bool canRelayoutNow() {
     }
     // A rewarded video plays over the screen that asked for it and rewards that screen's menu;
     // a released start button is on its way to a game. Both would go with the old screen.
-    const auto* video =
-        dynamic_cast<const VideoOverlay*>(scene->getChildByName(VideoOverlay::kName));
-    if (video != nullptr && !video->isFinished()) {
+    if (SupSDK::getInstance()->desktop().getPlayingVideo()) {
         return false;
     }
     const auto* home =
