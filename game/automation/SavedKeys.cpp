@@ -18,15 +18,10 @@ const std::vector<SavedKey>& otherKeys() {
     return keys;
 }
 
-// The SAVE_ID of a key, or PS_SAVE_ID_MAX when it is not one.
-SAVE_ID saveIdOf(const std::string& key) {
-    for (int i = 0; i < PS_SAVE_ID_MAX; ++i) {
-        const auto id = static_cast<SAVE_ID>(i);
-        if (SaveMapping::getSaveKey(id) == key) {
-            return id;
-        }
-    }
-    return PS_SAVE_ID_MAX;
+// Every saved value, a SAVE_ID's too, is read and written by its key in the store the game
+// uses (SaveManage does no more than that for its ids).
+perch::SettingsStore& store() {
+    return perch::SettingsStore::instance();
 }
 
 // Times in seconds since the epoch, kept in 64 bits.
@@ -61,20 +56,16 @@ std::vector<SavedKey> savedKeys() {
 
 void writeSavedState(JsonWriter& w) {
     w.StartObject();
-    SaveManage* save = SaveManage::getInstance();
-    perch::SettingsStore& store = perch::SettingsStore::instance();
     for (const SavedKey& k : savedKeys()) {
         w.Key(k.key.c_str());
-        const SAVE_ID id = saveIdOf(k.key);
         if (k.isBool) {
-            w.Bool(id != PS_SAVE_ID_MAX ? save->getBoolSave(id, k.fallback != 0)
-                                        : store.getBool(k.key, k.fallback != 0));
+            w.Bool(store().getBool(k.key, k.fallback != 0));
         } else if (isTimeKey(k.key)) {
             // The time the game reads, in full (it outgrows 32 bits in 2038): a value a 32-bit
             // build stored after the wrap shows as the time it meant, not as a negative number.
-            w.Int64(SaveManage::timeFromStore(store.getInt64(k.key, k.fallback)));
+            w.Int64(SaveManage::timeFromStore(store().getInt64(k.key, k.fallback)));
         } else {
-            w.Int64(store.getInt64(k.key, k.fallback));
+            w.Int64(store().getInt64(k.key, k.fallback));
         }
     }
     w.EndObject();
@@ -85,21 +76,12 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
         if (k.key != key) {
             continue;
         }
-        const SAVE_ID id = saveIdOf(key);
         if (k.isBool) {
             if (value != "true" && value != "false") {
                 return key + " takes true or false, not '" + value + "'";
             }
-            const bool flag = value == "true";
-            if (id != PS_SAVE_ID_MAX) {
-                SaveManage::getInstance()->setBoolSave(id, flag);
-            } else {
-                perch::SettingsStore::instance().setBool(key, flag);
-                perch::SettingsStore::instance().flush();
-            }
-            return "";
-        }
-        if (isTimeKey(key)) {
+            store().setBool(key, value == "true");
+        } else if (isTimeKey(key)) {
             long long seconds = 0;
             if (!perch::parseWholeNumber(value, seconds)) {
                 return key + " takes a whole number of seconds, not '" + value + "'";
@@ -108,24 +90,16 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
             if (seconds < 0) {
                 return key + " takes seconds since the epoch (0 or more), not '" + value + "'";
             }
-            if (id != PS_SAVE_ID_MAX) {
-                SaveManage::getInstance()->setTimeSave(id, seconds);
-            } else {
-                perch::SettingsStore::instance().setInt64(key, seconds);
-                perch::SettingsStore::instance().flush();
-            }
-            return "";
-        }
-        int number = 0;
-        if (!perch::parseWholeNumber(value, number)) {
-            return key + " takes a whole number, not '" + value + "'";
-        }
-        if (id != PS_SAVE_ID_MAX) {
-            SaveManage::getInstance()->setIntSave(id, number);
+            store().setInt64(key, seconds);
         } else {
-            perch::SettingsStore::instance().setInt(key, number);
-            perch::SettingsStore::instance().flush();
+            int number = 0;
+            if (!perch::parseWholeNumber(value, number)) {
+                return key + " takes a whole number, not '" + value + "'";
+            }
+            store().setInt(key, number);
         }
+        // As the game's own saves do: anything an earlier write could not store goes too.
+        store().flush();
         return "";
     }
     return "no saved key '" + key + "' (see state.saved)";
