@@ -81,16 +81,6 @@ protected:
         StageFixture::TearDown();
     }
 
-    // How many commits reached the settings file while `writes` ran: values saved together
-    // reach it in one.
-    static int commitsDuring(const std::function<void()>& writes) {
-        int commits = 0;
-        perch::SettingsStore::instance().setCommitHook([&commits] { ++commits; });
-        writes();
-        perch::SettingsStore::instance().setCommitHook(nullptr);
-        return commits;
-    }
-
     void useSearchPaths(const std::vector<std::string>& paths) {
         perch::FileUtils::instance().setSearchPaths(paths);
     }

@@ -14,6 +14,7 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "save/SaveManage.h"
+#include "support/SettingsFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -102,11 +103,7 @@ TEST_F(Launch, FirstInstallWritesDefaultsOnce) {
     perch::WallClock::setFixed(1'800'000'000);
     // The defaults reach the disk in one commit: a first launch killed half-way cannot leave
     // "installed" without the first visit still to come.
-    int commits = 0;
-    perch::SettingsStore::instance().setCommitHook([&commits] { ++commits; });
-    launch(640, 960);
-    perch::SettingsStore::instance().setCommitHook(nullptr);
-    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(testing_support::commitsDuring([this] { launch(640, 960); }), 1);
     SaveManage* save = SaveManage::getInstance();
     EXPECT_TRUE(save->getBoolSave(SAVE_ID_BOOL_IS_FIRST_INSTALL, false));
     EXPECT_TRUE(save->getBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false));

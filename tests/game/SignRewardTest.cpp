@@ -199,7 +199,7 @@ TEST_F(SignRewardTest, ClaimSavesCreditsAndGreysTheButton) {
     advance(0.5);
     takeEffects();
     // The day, its time and the diamonds reach the disk in one commit: a kill cannot split them.
-    EXPECT_EQ(commitsDuring([&] { tap(form->getSignButton()); }), 1);
+    EXPECT_EQ(testing_support::commitsDuring([&] { tap(form->getSignButton()); }), 1);
     EXPECT_EQ(takeEffects(), std::vector<int>{RES_SOUND_ID_CLICK});
     EXPECT_EQ(store().getInt(ItemList::kLoginDayKey, -1), 1);
     EXPECT_EQ(store().getInt64(ItemList::kLoginTimeKey, -1), kNow);
@@ -270,7 +270,8 @@ TEST_F(SignRewardTest, SevenClaimsThenNeverAgainAndTheBirdIsOwned) {
         SCOPED_TRACE("day " + std::to_string(d));
         form->refresh(nullptr);
         ASSERT_EQ(form->getClaimDay(), d);
-        EXPECT_EQ(commitsDuring([&] { tap(form->getSignButton()); }), 1) << "day and reward apart";
+        EXPECT_EQ(testing_support::commitsDuring([&] { tap(form->getSignButton()); }), 1)
+            << "day and reward apart";
         EXPECT_EQ(store().getInt(ItemList::kLoginDayKey, -1), d);
         perch::WallClock::advance(kDay);
     }

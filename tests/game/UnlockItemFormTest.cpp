@@ -125,7 +125,7 @@ TEST_F(UnlockItemFormTest, YesPaysWhenTheDiamondsCoverThePrice) {
         EXPECT_EQ(balance(), price + c.balance);
         // Payment and bird reach the disk in one commit: a kill cannot take one without the
         // other.
-        EXPECT_EQ(commitsDuring([&] { advance(0.05); }), c.bought ? 1 : 0);
+        EXPECT_EQ(testing_support::commitsDuring([&] { advance(0.05); }), c.bought ? 1 : 0);
         EXPECT_EQ(funcCalls, 1);
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(unlocked(), c.bought);

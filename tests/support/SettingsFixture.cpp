@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
+int commitsDuring(const std::function<void()>& writes) {
+    int commits = 0;
+    perch::SettingsStore::instance().setCommitHook([&commits] { ++commits; });
+    writes();
+    perch::SettingsStore::instance().setCommitHook(nullptr);
+    return commits;
+}
+
 TempDir::TempDir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ =

@@ -8,6 +8,10 @@
 
 namespace testing_support {
 
+// How many commits reached the settings file while `writes` ran: values saved together reach it
+// in one.
+int commitsDuring(const std::function<void()>& writes);
+
 // A fresh folder from mkdtemp, removed with everything in it (permissions restored first).
 class TempDir {
 public:
