@@ -17,18 +17,11 @@ export NODE_PATH=/usr/share/nodejs
 log() { echo "build-web: $*"; }
 
 # --- tools -------------------------------------------------------------------------------
-need=()
-for p in emscripten tcl dpkg-dev cmake ninja-build pkg-config python3; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
+. tools/apt-lib.sh
+need=($(apt_missing emscripten tcl dpkg-dev cmake ninja-build pkg-config python3))
 if [ ${#need[@]} -gt 0 ]; then
   log "installing ${need[*]}"
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
-    --no-install-recommends "${need[@]}" >/tmp/bramble-web-apt.log 2>&1 || {
-    $sudo apt-get -o DPkg::Lock::Timeout=900 update >>/tmp/bramble-web-apt.log 2>&1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
-      --no-install-recommends "${need[@]}" >>/tmp/bramble-web-apt.log 2>&1; }
+  apt_install /tmp/bramble-web-apt.log "${need[@]}"
 fi
 
 

@@ -12,21 +12,12 @@ seconds=${FUZZ_SECONDS:-60}
 parallel=${FUZZ_PARALLEL:-4}
 
 # The compiler and its fuzzer runtime; the ordinary build does not need them.
-packages=(clang libclang-rt-14-dev ninja-build cmake)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+. tools/apt-lib.sh
+missing=($(apt_missing clang libclang-rt-14-dev ninja-build cmake))
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   echo "fuzz: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}" ||
-    { $sudo apt-get -o DPkg::Lock::Timeout=900 update &&
-      $sudo apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"; }
+  apt_install /tmp/bramble-fuzz-apt.log "${missing[@]}" ||
+    { echo "fuzz: apt-get could not install ${missing[*]} (see /tmp/bramble-fuzz-apt.log)" >&2; exit 1; }
 fi
 tools/install-deps.sh
 
