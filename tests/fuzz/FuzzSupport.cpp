@@ -101,6 +101,25 @@ std::string freshFolder(const std::string& name, const std::vector<std::string>&
     return dir.string();
 }
 
+std::vector<std::string> copyImages(const std::string& name,
+                                    const std::vector<std::string>& folders) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    // Not freshFolder: that would empty the folder of what an earlier call copied.
+    const fs::path to = fs::path(scratchDir()) / name;
+    fs::create_directories(to, ec);
+    for (const std::string& folder : folders) {
+        for (const auto& e : fs::directory_iterator(sourceDir() + "/" + folder, ec)) {
+            if (e.path().extension() == ".png") {
+                fs::copy_file(e.path(), to / e.path().filename(),
+                              fs::copy_options::overwrite_existing, ec);
+                names.push_back(e.path().filename().string());
+            }
+        }
+    }
+    return names;
+}
+
 void ensureEngine() {
     Engine& e = engine();
     if (e.window == nullptr) {

@@ -28,6 +28,10 @@ std::string writeScratch(const std::string& name, std::string_view bytes);
 std::string freshFolder(const std::string& name, const std::vector<std::string>& keep = {});
 // The repository's folders.
 std::string sourceDir();
+// Copies the PNG images of those folders (under sourceDir()) into the scratch subfolder of that
+// name; returns their file names, for freshFolder to keep.
+std::vector<std::string> copyImages(const std::string& name,
+                                    const std::vector<std::string>& folders);
 // Adds the node to the running scene, runs a few frames (drawing each) and takes it away.
 void runOnStage(const std::shared_ptr<perch::Node>& node, int frames = 3);
 // Splits an input at every separator line ("\n--NAME--\n"), so one input can carry several

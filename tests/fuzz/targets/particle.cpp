@@ -11,23 +11,8 @@
 namespace {
 
 const std::vector<std::string>& keptFiles() {
-    static const std::vector<std::string> kept = [] {
-        namespace fs = std::filesystem;
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const std::string& dir : {fuzzing::sourceDir() + "/res/particle",
-                                       fuzzing::sourceDir() + "/tests/data/particles"}) {
-            for (const auto& e : fs::directory_iterator(dir, ec)) {
-                if (e.path().extension() == ".png") {
-                    fs::copy_file(e.path(),
-                                  fs::path(fuzzing::freshFolder("particle")) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing, ec);
-                    names.push_back(e.path().filename().string());
-                }
-            }
-        }
-        return names;
-    }();
+    static const std::vector<std::string> kept =
+        fuzzing::copyImages("particle", {"res/particle", "tests/data/particles"});
     return kept;
 }
 

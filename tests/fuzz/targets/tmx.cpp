@@ -13,22 +13,11 @@ namespace {
 const std::vector<std::string>& keptFiles() {
     static const std::vector<std::string> kept = [] {
         namespace fs = std::filesystem;
-        std::vector<std::string> names;
+        std::vector<std::string> names = fuzzing::copyImages("tmx", {"tests/data/tmx", "res/tmx"});
         std::error_code ec;
-        for (const std::string& dir :
-             {fuzzing::sourceDir() + "/tests/data/tmx", fuzzing::sourceDir() + "/res/tmx"}) {
-            for (const auto& e : fs::directory_iterator(dir, ec)) {
-                if (e.path().extension() == ".png") {
-                    fs::copy_file(e.path(),
-                                  fs::path(fuzzing::freshFolder("tmx")) / e.path().filename(),
-                                  fs::copy_options::overwrite_existing, ec);
-                    names.push_back(e.path().filename().string());
-                }
-            }
-        }
         // Image collections name pictures in a folder of their own.
         fs::copy(fuzzing::sourceDir() + "/tests/data/tmx/props",
-                 fs::path(fuzzing::freshFolder("tmx")) / "props",
+                 fs::path(fuzzing::scratchDir()) / "tmx" / "props",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         names.push_back("props");
         return names;
