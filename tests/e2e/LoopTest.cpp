@@ -20,39 +20,12 @@ namespace {
 // it comes back before the next command is chosen.
 class Session {
 public:
-    explicit Session(const std::vector<std::string>& args) {
-        int in[2];
-        int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) {
-            return;
-        }
-        errFile_ = e2e::tempDir() + "/stderr.txt";
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            // The log goes to a file: a full pipe nobody reads would stall the game.
-            if (FILE* err = std::fopen(errFile_.c_str(), "w")) {
-                dup2(fileno(err), 2);
-            }
-            for (int fd : {in[0], in[1], out[0], out[1]}) {
-                close(fd);
-            }
-            std::vector<std::string> copy = args;
-            std::string bin = BRAMBLE_BIN;
-            std::vector<char*> argv = {bin.data()};
-            for (auto& a : copy) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
+    explicit Session(const std::vector<std::string>& args)
+        : errFile_(e2e::tempDir() + "/stderr.txt") {
+        const e2e::Spawned p = e2e::spawnBramble(args, errFile_);
+        pid_ = p.pid;
+        in_ = p.in;
+        out_ = p.out;
     }
     ~Session() { finish(); }
 

@@ -110,6 +110,49 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     return r;
 }
 
+Spawned spawnBramble(const std::vector<std::string>& args, const std::string& errFile,
+                     const std::function<void()>& inChild) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) {
+            dup2(err, 2);
+            close(err);
+        }
+        for (int fd : {in[0], in[1], out[0], out[1]}) {
+            close(fd);
+        }
+        std::string bin = BRAMBLE_BIN;
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv = {bin.data()};
+        for (auto& a : copy) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
+        if (inChild) {
+            inChild();
+        }
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        return {};
+    }
+    return {pid, in[1], out[0]};
+}
+
 std::vector<std::string> jsonLines(const std::string& out) {
     std::vector<std::string> lines;
     std::istringstream in(out);

@@ -2,6 +2,9 @@
 
 #include <rapidjson/document.h>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,18 @@ RunResult runBramble(const std::vector<std::string>& args, const std::string& in
 RunResult runProgram(const std::string& bin, const std::vector<std::string>& args,
                      const std::string& input = "", const std::vector<std::string>& unset = {},
                      const std::string& root = "");
+
+// The program started in the background, for tests that talk to it while it runs: pipes to its
+// standard input (`in`, ours to write) and output (`out`, ours to read), its standard error to
+// the file `errFile` (a full pipe nobody reads would stall it). `inChild` runs in the child just
+// before the program starts. `pid` is -1 when it could not be started.
+struct Spawned {
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+};
+Spawned spawnBramble(const std::vector<std::string>& args, const std::string& errFile,
+                     const std::function<void()>& inChild = {});
 
 // The JSON lines of the output (the `state` answers) as they were printed; other lines are
 // skipped.

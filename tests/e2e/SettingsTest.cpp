@@ -139,52 +139,27 @@ TEST(SettingsE2E, SoundSwitchSurvivesARestart) {
 // diamonds and the flag, and a second rating gives nothing more.
 TEST(SettingsE2E, AKillRightAfterTheRewardLosesNothing) {
     const std::string dir = e2e::tempDir();
-    int in[2];
-    int out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        if (FILE* err = std::fopen((dir + "/stderr.txt").c_str(), "w")) {
-            dup2(fileno(err), 2);
-        }
-        for (int fd : {in[0], in[1], out[0], out[1]}) {
-            close(fd);
-        }
-        std::string bin = BRAMBLE_BIN;
-        std::vector<std::string> args = {"--headless", "--data-dir", dir, "--script", "-"};
-        std::vector<char*> argv = {bin.data()};
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    const e2e::Spawned program =
+        e2e::spawnBramble({"--headless", "--data-dir", dir, "--script", "-"}, dir + "/stderr.txt");
+    ASSERT_GT(program.pid, 0);
     // The reward is given 0.5 s after the press; the state after it is the last thing read.
     const std::string script =
         std::string(kPastTheFirstHelp) + kOpenSettings + "tap Btn_Rate\nwait 0.5\nstate\n";
-    ASSERT_EQ(write(in[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    ASSERT_EQ(write(program.in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
     std::string got;
     while (got.find('\n') == std::string::npos) {
-        pollfd p = {out[0], POLLIN, 0};
+        pollfd p = {program.out, POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, 60000), 1) << "no state from the program";
         char buf[4096];
-        const ssize_t n = read(out[0], buf, sizeof buf);
+        const ssize_t n = read(program.out, buf, sizeof buf);
         ASSERT_GT(n, 0) << got;
         got.append(buf, static_cast<size_t>(n));
     }
-    kill(pid, SIGKILL);
+    kill(program.pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
-    close(in[1]);
-    close(out[0]);
+    waitpid(program.pid, &status, 0);
+    close(program.in);
+    close(program.out);
     ASSERT_TRUE(WIFSIGNALED(status)) << "killed while it waited for the next command";
     auto killed = e2e::stateLines(got);
     ASSERT_EQ(killed.size(), 1u) << got;

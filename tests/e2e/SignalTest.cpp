@@ -26,38 +26,15 @@ class Child {
 public:
     Child(std::vector<std::string> args, const std::string& dataDir) : errFile_(dataDir + "/log") {
         args.insert(args.end(), {"--data-dir", dataDir});
-        int in[2];
-        int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) {
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int err = open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err}) {
-                close(fd);
-            }
-            std::string bin = BRAMBLE_BIN;
-            std::vector<char*> argv = {bin.data()};
-            for (auto& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            setenv("BRAMBLE_ROOT", BRAMBLE_SOURCE_DIR, 1);
+        const e2e::Spawned p = e2e::spawnBramble(args, errFile_, [] {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             // A shell starts background jobs with SIGINT ignored; a terminal's child has it.
             signal(SIGINT, SIG_DFL);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
+        });
+        pid_ = p.pid;
+        in_ = p.in;
+        out_ = p.out;
     }
     ~Child() {
         if (pid_ > 0) {
