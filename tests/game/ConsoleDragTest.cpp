@@ -33,13 +33,11 @@ struct Seen {
     int frame;
 };
 
-class ConsoleDragTest : public testing_support::StageFixture {
+class ConsoleDragTest : public testing_support::ShippedContentFixture {
 protected:
     void SetUp() override {
-        StageFixture::SetUp();
+        ShippedContentFixture::SetUp();
         perch::setLogSink([](const std::string&) {});
-        savedPaths_ = perch::FileUtils::instance().getSearchPaths();
-        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
         listener = perch::TouchListener::create();
         listener->onTouchBegan = [this](perch::Touch& t, perch::Event&) {
             seen.push_back({perch::TouchPhase::Began, t.location, host.frames});
@@ -54,9 +52,8 @@ protected:
         stage().events().addListener(listener, scene.get());
     }
     void TearDown() override {
-        perch::FileUtils::instance().setSearchPaths(savedPaths_);
         perch::resetLogSink();
-        StageFixture::TearDown();
+        ShippedContentFixture::TearDown();
     }
 
     TickingHost host;
@@ -64,9 +61,6 @@ protected:
     Console console{host, out};
     std::shared_ptr<perch::TouchListener> listener;
     std::vector<Seen> seen;
-
-private:
-    std::vector<std::string> savedPaths_;
 };
 
 }  // namespace

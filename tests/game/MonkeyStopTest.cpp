@@ -43,21 +43,18 @@ private:
     uint64_t stopAfter_;
 };
 
-class MonkeyStop : public testing_support::StageFixture {
+class MonkeyStop : public testing_support::ShippedContentFixture {
 protected:
     void SetUp() override {
-        StageFixture::SetUp();
+        ShippedContentFixture::SetUp();
         perch::setLogSink([](const std::string&) {});
-        savedPaths_ = perch::FileUtils::instance().getSearchPaths();
-        perch::FileUtils::instance().setSearchPaths({std::string(BRAMBLE_SOURCE_DIR) + "/res"});
         perch::StopSignal::reset();
     }
     void TearDown() override {
         perch::StopSignal::reset();
         perch::WallClock::reset();
-        perch::FileUtils::instance().setSearchPaths(savedPaths_);
         perch::resetLogSink();
-        StageFixture::TearDown();
+        ShippedContentFixture::TearDown();
     }
 
     // A relaunch as the program makes one: a fresh stage and scene.
@@ -73,9 +70,6 @@ protected:
     }
 
     int relaunchesAfterStop = 0;
-
-private:
-    std::vector<std::string> savedPaths_;
 };
 
 TEST_F(MonkeyStop, SigtermAndSigintEndTheRunWithoutARelaunch) {
