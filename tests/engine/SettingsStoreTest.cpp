@@ -388,6 +388,10 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndPlayStartsFresh) {
         const std::string path = caseDir.file("settings.db");
         const std::string bytes = c.make(sound);
         writeBytes(path, bytes);
+        // A write-ahead log left by the damaged file: replayed into the fresh one, it would
+        // bring the damage back.
+        const std::string wal = std::string("old log of ") + c.name;
+        writeBytes(path + "-wal", wal);
         clearLog();
 
         EXPECT_TRUE(store().open(path));
@@ -407,6 +411,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndPlayStartsFresh) {
         EXPECT_NE(logLines()[0].find(aside[0]), std::string::npos) << logLines()[0];
         EXPECT_TRUE(readBytes(caseDir.file(aside[0])) == bytes)
             << "the old file must be kept whole";
+        EXPECT_EQ(readBytes(caseDir.file(aside[0] + "-wal")), wal) << "its log goes with it";
 
         store().setInt("fresh", 3);
         store().close();

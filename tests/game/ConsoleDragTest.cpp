@@ -89,6 +89,22 @@ TEST_F(ConsoleDragTest, TapsAndHoldsLiftTheFingerOnALaterFrame) {
     }
 }
 
+// A wait runs whole frames until at least that much time has passed (a hair's rounding over a
+// whole frame count is no extra frame).
+TEST_F(ConsoleDragTest, AWaitRunsTheFramesThatCoverItsTime) {
+    const struct {
+        const char* line;
+        int frames;
+    } cases[] = {{"wait 0", 0},    {"wait 0.001", 1}, {"wait 0.02", 2}, {"wait 0.0333333333", 2},
+                 {"wait 0.5", 30}, {"wait 1.01", 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.frames = 0;
+        ASSERT_TRUE(console.execute(c.line)) << out.str();
+        EXPECT_EQ(host.frames, c.frames);
+    }
+}
+
 TEST_F(ConsoleDragTest, DownMovesEveryFrameAlongTheLineThenUp) {
     ASSERT_TRUE(console.execute("drag 100 200 160 80 0.1")) << out.str();
     // Down, six moves (0.1 s of frames), up: each delivered at the start of its own frame.

@@ -176,7 +176,7 @@ TEST_F(PlayFormTest, LayoutPlacesTheBoardAndTheBirdOnABlankMiddleCell) {
     EXPECT_LE(play->getBirdRow(), 5);
     TzTmxTile* start = play->getBirdTile();
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(play->getBirdIndex(), play->getBirdRow() * kW + play->getBirdColumn());
+    EXPECT_EQ(play->getBirdIndex(), start->getTileTag() - 1) << "the index is the tile's cell";
     EXPECT_EQ(start->getTileColor(), ETileColorType_BLANK);
     perch::Widget* role = GTools::getInstance()->getWidget(root, "Panel_Role");
     ASSERT_NE(role, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -612,6 +613,16 @@ TEST_F(PlayLoopTest, ADiamondStepsOntoCreditsTwoToNineThroughTheMenu) {
     advance(1.5);
     EXPECT_EQ(menu->getDiamondText(), std::to_string(balance()));
     EXPECT_EQ(play->getMap()->getDiamondByTag(tile(3, 4)->getTileTag())->isVisible(), false);
+
+    // Every amount from 2 to 9 comes up, and nothing else: more pickups, as many as it takes.
+    std::set<int> amounts = {balance() - 10};
+    for (int i = 0; i < 400 && amounts.size() < 8; ++i) {
+        const int before = balance();
+        play->collectDiamond(tile(3, 4));
+        advance(0.25);
+        amounts.insert(balance() - before);
+    }
+    EXPECT_EQ(amounts, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 }  // namespace
