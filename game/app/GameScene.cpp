@@ -3,6 +3,7 @@
 #include "engine/platform/Log.h"
 #include "forms/NavMenuForm.h"
 #include "play/PlayForm.h"
+#include "play/RaisedCopy.h"
 #include "sound/SoundManage.h"
 
 std::shared_ptr<GameScene> GameScene::scene() {
@@ -20,7 +21,7 @@ bool GameScene::init() {
     if (navForm) {
         navForm->setPreScenseType(SCENE_GAME);
         // Above the play screen, so its dialogs are drawn over the board.
-        addChild(navForm, 10);
+        addChild(navForm, kMenuZ);
     }
     showWinForm(WINDOW_ID_PLAY);
     // A game scene without its board is no game: the caller stays where it is. The play screen
@@ -29,6 +30,10 @@ bool GameScene::init() {
 }
 
 void GameScene::dropCurrentFormNode() {
+    if (raisedBird) {
+        raisedBird->removeFromParent(true);
+        raisedBird.reset();
+    }
     if (currentFormNode) {
         currentFormNode->removeFromParent(true);
         currentFormNode.reset();
@@ -56,5 +61,31 @@ void GameScene::finishLoading() {
         // Only with a board to play: a scene that failed to build leaves the player at home.
         SoundManage::getInstance()->playMusic(RES_SOUND_ID_GAME_MUSIC);
         addChild(currentFormNode, 1);
+        raiseBird();
     }
+}
+
+void GameScene::raiseBird() {
+    auto* play = dynamic_cast<PlayForm*>(currentFormNode.get());
+    perch::Widget* figure = play != nullptr ? play->getBirdFigure() : nullptr;
+    if (figure == nullptr) {
+        return;
+    }
+    // The bird hops up into the HUD rows from the top row: drawn again above the menu's counter
+    // and the score, but never over a dialog the menu has opened.
+    std::weak_ptr<NavMenuForm> menu = navForm;
+    raisedBird = RaisedCopy::create(
+        std::static_pointer_cast<perch::Node>(figure->shared_from_this()), [menu] {
+            auto nav = menu.lock();
+            if (!nav) {
+                return true;
+            }
+            for (const auto& child : nav->getChildren()) {
+                if (child->isVisible() && dynamic_cast<const Form*>(child.get()) != nullptr) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    addChild(raisedBird, kRaisedBirdZ);
 }

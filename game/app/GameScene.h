@@ -7,6 +7,7 @@
 
 class Form;
 class NavMenuForm;
+class RaisedCopy;
 
 // The game scene: the play screen under the navigation menu in its game mode, with the game
 // music. A fresh one is built for every game started from the home screen or the shop.
@@ -28,10 +29,16 @@ public:
     // The form being shown (the play screen), or null.
     Form* getCurrentFormNode() const { return currentFormNode.get(); }
 
+    static constexpr int kMenuZ = 10;
+    // The bird's second drawing, over the menu (but it steps aside for the menu's dialogs).
+    static constexpr int kRaisedBirdZ = kMenuZ + 1;
+
 private:
     void dropCurrentFormNode();
+    void raiseBird();
 
     WINDOW_ID currentForm = WINDOW_ID_NONE;
     std::shared_ptr<Form> currentFormNode;
     std::shared_ptr<NavMenuForm> navForm;
+    std::shared_ptr<RaisedCopy> raisedBird;
 };

@@ -46,6 +46,14 @@ constexpr std::array<const char*, 4> kColorTips = {
     "imgs/common/ui_common_11.png",
 };
 
+// The ring on the bird's cell, in the colour it carries; indexed like the tips.
+constexpr std::array<const char*, 4> kBirdRings = {
+    nullptr,
+    "imgs/board/bird_ring_1.png",
+    "imgs/board/bird_ring_2.png",
+    "imgs/board/bird_ring_3.png",
+};
+
 // The game's own stream of random numbers, the one every choice of the game has always used.
 class GameDraws : public rules::Draws {
 public:
@@ -301,7 +309,6 @@ void PlayForm::buildLayout() {
 
     // The colour, then the bird: the board's tiles have drawn their blank looks already.
     rules::startGame(state_, mapWidth(), mapHeight(), gameDraws());
-    showColorTip();
 
     if (map_) {
         // Without its panel the board still plays, straight on the form.
@@ -323,7 +330,20 @@ void PlayForm::buildLayout() {
             }
         }
     }
+    if (roleWidget_ != nullptr) {
+        // Under the shadow and the figure, on the tile: where the bird is and what it paints.
+        auto ring = perch::ImageView::create();
+        ring->setName(kRingName);
+        ring->ignoreContentAdaptWithSize(true);
+        roleWidget_->addChild(ring, -2);
+        ringWidget_ = ring.get();
+        ring->runAction(perch::RepeatForever::create(perch::Sequence::create({
+            perch::Ease::create(perch::EaseType::SineInOut, perch::ScaleTo::create(0.6f, 1.05f)),
+            perch::Ease::create(perch::EaseType::SineInOut, perch::ScaleTo::create(0.6f, 1.0f)),
+        })));
+    }
     if (auto* body = dynamic_cast<perch::ImageView*>(find(root, "Img_Role"))) {
+        figureWidget_ = body;
         body->ignoreContentAdaptWithSize(true);
         const int bird = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_FIGHT_BIRD, 0);
         if (bird > 0) {
@@ -343,6 +363,7 @@ void PlayForm::buildLayout() {
         }
     }
 
+    showColorTip();
     placeBird(getBirdTile());
     startDiamondTimer();
 }
@@ -446,8 +467,14 @@ void PlayForm::setCurrentColor(ETileColorType color) {
 void PlayForm::showColorTip() {
     auto* tip = dynamic_cast<perch::ImageView*>(colorTipWidget_);
     const int i = static_cast<int>(state_.color);
-    if (tip != nullptr && i > 0 && i < static_cast<int>(kColorTips.size())) {
+    if (i <= 0 || i >= static_cast<int>(kColorTips.size())) {
+        return;
+    }
+    if (tip != nullptr) {
         tip->loadTexture(kColorTips[static_cast<size_t>(i)]);
+    }
+    if (auto* ring = dynamic_cast<perch::ImageView*>(ringWidget_)) {
+        ring->loadTexture(kBirdRings[static_cast<size_t>(i)]);
     }
 }
 

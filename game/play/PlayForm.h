@@ -36,6 +36,7 @@ public:
     static constexpr const char* kMapFile = "tmx/map1_2.tmx";
     static constexpr const char* kEndParticle = "particle/particle_2.plist";
     static constexpr const char* kBarrierBreakParticle = "particle/particle_3.plist";
+    static constexpr const char* kRingName = "Img_BirdRing";
     // A landing eliminates a group of at least this many tiles.
     static constexpr int kMinGroup = rules::kMinGroup;
     // Seconds between the end of a game and the game-over hand-over.
@@ -123,6 +124,10 @@ public:
     bool isGameEnded() const { return state_.ended; }
     TzTmxMap* getMap() const { return map_.get(); }
     perch::Widget* getRootWidget() const { return rootWidget_.get(); }
+    // The bird's figure ("Img_Role"), which hops; null without one.
+    perch::Widget* getBirdFigure() const { return figureWidget_; }
+    // The ring on the bird's cell in the colour it carries; null without one.
+    perch::Widget* getBirdRing() const { return ringWidget_; }
     // The bird's tile, or null before it is placed.
     TzTmxTile* getBirdTile() const;
     int getBirdIndex() const { return state_.bird; }
@@ -200,6 +205,8 @@ private:
     std::shared_ptr<perch::Widget> rootWidget_;
     std::shared_ptr<TzTmxMap> map_;
     perch::Widget* roleWidget_ = nullptr;       // "Panel_Role"
+    perch::Widget* figureWidget_ = nullptr;     // "Img_Role"
+    perch::Widget* ringWidget_ = nullptr;       // made here, under the bird
     perch::Widget* colorTipWidget_ = nullptr;   // "Img_ColorTip"
     perch::Widget* scoreWidget_ = nullptr;      // "Txt_Score"
     perch::Widget* energyBarWidget_ = nullptr;  // "LoadingBar_Engry"
