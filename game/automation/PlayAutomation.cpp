@@ -31,7 +31,7 @@ void writeCells(JsonWriter& w, const rules::GameState& s, const std::vector<int>
 }
 
 // The game as the rules hold it: what the tiles show is drawn from this.
-void writePlay(JsonWriter& w, const rules::GameState& s) {
+void writePlay(JsonWriter& w, const rules::GameState& s, const char* energyLook) {
     w.StartObject();
     w.Key("cols");
     w.Int(s.width);
@@ -96,6 +96,8 @@ void writePlay(JsonWriter& w, const rules::GameState& s) {
     w.Int(s.scoreSinceBarrier);
     w.Key("ended");
     w.Bool(s.ended);
+    w.Key("energyButton");
+    w.String(energyLook);
     w.EndObject();
 }
 
@@ -177,7 +179,7 @@ void registerPlayAutomation(Console& console) {
         });
     console.addStateField("play", [](JsonWriter& w) {
         if (const PlayForm* play = runningPlayForm()) {
-            writePlay(w, play->getState());
+            writePlay(w, play->getState(), play->getEnergyLook());
         } else {
             w.Null();
         }

@@ -107,11 +107,10 @@ void GameOverForm::buildInterface() {
     }
     answer("Btn_MainMenu", &GameOverForm::onClickedMainMenuCallBack);
     // Each choice says what it does, in the player's language.
-    for (const auto& [name, id] : {std::pair{"Txt_Continue", kMsgContinue},
-                                   std::pair{"Txt_Restart", kMsgRestart},
-                                   std::pair{"Txt_MainMenu", kMsgHome}}) {
-        tools().setWidgetText(widget(name),
-                              MessageList::getInstance()->getMessageTextByID(id));
+    for (const auto& [name, id] :
+         {std::pair{"Txt_Continue", kMsgContinue}, std::pair{"Txt_Restart", kMsgRestart},
+          std::pair{"Txt_MainMenu", kMsgHome}}) {
+        tools().setWidgetText(widget(name), MessageList::getInstance()->getMessageTextByID(id));
     }
 
     showFormAction2(rootWidget.get(), kBackground, kContent);

@@ -29,9 +29,14 @@ public:
     static constexpr float kIdleBeforeMarks = 3.0f;
     static constexpr float kScoreCountTime = 0.45f;
     static constexpr const char* kMarkImage = "imgs/board/move_mark.png";
+    // The mark of the bird's one way out, shown at once and pulsing.
+    static constexpr const char* kWarnMarkImage = "imgs/board/move_mark_warn.png";
+    static constexpr const char* kBurstImage = "imgs/board/clear_burst.png";
     static constexpr const char* kFont = "fonts/font_1.ttf";
     static constexpr const char* kName = "PlayEffects";
     static constexpr const char* kMarkName = "Img_MoveMark";
+    static constexpr const char* kWarnMarkName = "Img_LastWayMark";
+    static constexpr const char* kBurstName = "Img_ClearBurst";
     static constexpr const char* kGhostName = "Img_ClearGhost";
     static constexpr const char* kPointsName = "Txt_Points";
     static constexpr const char* kComboName = "Txt_Combo";
@@ -67,6 +72,11 @@ public:
     void setFollowed(const rules::GameState* state) { followed_ = state; }
     // Brings the marks up to date with the game.
     void followGame(const rules::GameState& state);
+
+    // The combo banner's font size for a run of that many, and the clearing flash's scale for
+    // a group of that size: both grow, up to a limit.
+    static float comboFontSize(int combo);
+    static float burstScale(size_t groupSize);
 
     // For tests and the look book.
     const std::vector<int>& getMarkedCells() const { return markedCells_; }

@@ -37,6 +37,11 @@ public:
     static constexpr const char* kEndParticle = "particle/particle_2.plist";
     static constexpr const char* kBarrierBreakParticle = "particle/particle_3.plist";
     static constexpr const char* kRingName = "Img_BirdRing";
+    // The energy button's three looks: nothing to step back with, ready, stepping back.
+    static constexpr const char* kEnergyEmptyImage = "imgs/ui/btn_energy_empty.png";
+    static constexpr const char* kEnergyReadyImage = "imgs/ui/btn_energy.png";
+    static constexpr const char* kEnergyBackImage = "imgs/ui/btn_energy_back.png";
+    static constexpr const char* kEnergyGlowImage = "imgs/common/ui_common_15.png";
     // A landing eliminates a group of at least this many tiles.
     static constexpr int kMinGroup = rules::kMinGroup;
     // Seconds between the end of a game and the game-over hand-over.
@@ -145,6 +150,8 @@ public:
     int getScoreSinceBarrier() const { return state_.scoreSinceBarrier; }
     int getDiamondCount() const { return state_.diamondCount; }
     bool getIsHolding() const { return isHolding; }
+    // Which look the energy button shows: "empty", "ready" or "back" (stepping back).
+    const char* getEnergyLook() const;
     bool getHasStepped() const { return hasStepped; }
     TzTmxTile* getLeftTile() const { return tileAt(state_.left); }
     TzTmxTile* getBackTile() const { return tileAt(state_.back); }
@@ -198,7 +205,9 @@ private:
     float barWidth() const;
     void showColorTip();
     void showScore();
+    // Also the energy button's look.
     void setEnergyBar();
+    void showEnergyButton();
     int mapWidth() const;
     int mapHeight() const;
 
@@ -213,6 +222,8 @@ private:
     perch::Widget* loadFlagWidget_ = nullptr;   // "Panel_loadflag"
     perch::Widget* energyButton_ = nullptr;     // "Btn_Engry"
     std::shared_ptr<PlayEffects> effects_;
+    perch::Widget* energyGlow_ = nullptr;
+    std::string shownEnergyLook_;
 
     static constexpr const char* kStepTimer = "PlayForm.step";
     static constexpr const char* kLoadBarTimer = "PlayForm.loadBar";
