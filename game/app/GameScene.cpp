@@ -5,6 +5,7 @@
 #include "play/PlayForm.h"
 #include "play/RaisedCopy.h"
 #include "sound/SoundManage.h"
+#include "util/GTools.h"
 
 std::shared_ptr<GameScene> GameScene::scene() {
     auto scene = std::make_shared<GameScene>();
@@ -62,6 +63,18 @@ void GameScene::finishLoading() {
         SoundManage::getInstance()->playMusic(RES_SOUND_ID_GAME_MUSIC);
         addChild(currentFormNode, 1);
         raiseBird();
+        placeCounter();
+    }
+}
+
+void GameScene::placeCounter() {
+    auto* play = dynamic_cast<PlayForm*>(currentFormNode.get());
+    if (play == nullptr || !navForm || !play->getCounterPlace()) {
+        return;
+    }
+    // A wide window has the board's HUD beside it; the menu's counter joins it.
+    if (perch::Widget* counter = GTools::getInstance()->getWidget(navForm.get(), "Panel_Diamond")) {
+        counter->setPosition(*play->getCounterPlace());
     }
 }
 

@@ -36,6 +36,7 @@ public:
 private:
     void dropCurrentFormNode();
     void raiseBird();
+    void placeCounter();
 
     WINDOW_ID currentForm = WINDOW_ID_NONE;
     std::shared_ptr<Form> currentFormNode;

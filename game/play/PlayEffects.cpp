@@ -323,7 +323,6 @@ void PlayEffects::showMarks(const std::vector<int>& cells, const rules::GameStat
         marks_->addChild(mark);
         if (lastWay) {
             // The only way out: it pulses, quick and warm, so it is seen before it is too late.
-            mark->setName(kWarnMarkName);
             mark->runAction(perch::RepeatForever::create(perch::Sequence::create({
                 perch::Spawn::create({
                     eased(EaseType::SineInOut, perch::FadeTo::create(0.35f, 255)),

@@ -35,7 +35,6 @@ public:
     static constexpr const char* kFont = "fonts/font_1.ttf";
     static constexpr const char* kName = "PlayEffects";
     static constexpr const char* kMarkName = "Img_MoveMark";
-    static constexpr const char* kWarnMarkName = "Img_LastWayMark";
     static constexpr const char* kBurstName = "Img_ClearBurst";
     static constexpr const char* kGhostName = "Img_ClearGhost";
     static constexpr const char* kPointsName = "Txt_Points";

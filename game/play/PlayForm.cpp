@@ -291,6 +291,8 @@ void PlayForm::buildLayout() {
         }
     }
 
+    placeHudBesideBoard(root, tilePanel);
+
     roleWidget_ = find(root, "Panel_Role");
     if (roleWidget_ != nullptr) {
         roleWidget_->setVisible(false);
@@ -366,6 +368,39 @@ void PlayForm::buildLayout() {
     showColorTip();
     placeBird(getBirdTile());
     startDiamondTimer();
+}
+
+void PlayForm::placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel) {
+    perch::Widget* box = find(tilePanel, "Img_ContentBox");
+    perch::Widget* score = find(root, "Panel_Score");
+    perch::Widget* info = find(root, "Panel_Info");
+    perch::Widget* button = find(info, "Btn_Engry");
+    if (box == nullptr || score == nullptr || info == nullptr || button == nullptr) {
+        return;
+    }
+    const perch::Size frame(box->getContentSize().width * box->getScaleX(),
+                            box->getContentSize().height * box->getScaleY());
+    const float left = (winSize.width - frame.width) * 0.5f;
+    const float right = left + frame.width;
+    const float top = (winSize.height + frame.height) * 0.5f;
+    const float bottom = (winSize.height - frame.height) * 0.5f;
+    // The energy row's bar starts this far into its panel and its button ends this far in.
+    const float barStart = find(info, "Img_EngryBar") != nullptr
+                               ? find(info, "Img_EngryBar")->getPositionX() -
+                                     find(info, "Img_EngryBar")->getContentSize().width * 0.5f
+                               : 0.0f;
+    const float rowEnd = button->getPositionX() + button->getContentSize().width * 0.5f;
+    // Wide windows only, where the energy row fits beside the board (a little smaller if need
+    // be): the rows leave the far corners and stand by the board, clear of the bird's hop.
+    const float fit = std::min(1.0f, (left - kHudGap - kHudEdge) / (rowEnd - barStart));
+    if (fit < kSmallestHudBeside) {
+        return;
+    }
+    score->setPosition(right + kHudGap + score->getContentSize().width, top);
+    info->setScale(fit);
+    const float infoLeft = left - kHudGap - rowEnd * fit;
+    info->setPosition(infoLeft + info->getContentSize().width * 0.5f * fit, bottom);
+    counterPlace_ = perch::Vec2(left - kHudGap - kCounterWidth, top - kCounterHeight * 0.5f);
 }
 
 // --- the rules' state on the board -------------------------------------------------------------

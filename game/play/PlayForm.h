@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,9 @@ public:
     int getPlacedBarrierCount() const { return state_.placedBarriers; }
     // The move feedback on the board, or null when effects are switched off.
     PlayEffects* getEffects() const { return effects_.get(); }
+    // Where the menu's diamond counter (its left middle) goes in a wide window, beside the board;
+    // none where it keeps its corner.
+    std::optional<perch::Vec2> getCounterPlace() const { return counterPlace_; }
 
 protected:
     // Every effect of the screen goes through here, with both flags false.
@@ -197,6 +201,7 @@ private:
     void showBarrierWear(const rules::BarrierWear& wear);
     void showGameEnd();
     void buildLayout();
+    void placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel);
     void startDiamondTimer();
     void stopDiamondTimer();
     void stopStepTimer();
@@ -223,6 +228,14 @@ private:
     perch::Widget* energyButton_ = nullptr;     // "Btn_Engry"
     std::shared_ptr<PlayEffects> effects_;
     perch::Widget* energyGlow_ = nullptr;
+    std::optional<perch::Vec2> counterPlace_;
+    // Between the board's frame and the HUD beside it; the menu's counter's size.
+    static constexpr float kHudGap = 16.0f;
+    static constexpr float kCounterWidth = 210.0f;
+    static constexpr float kCounterHeight = 64.0f;
+    static constexpr float kSmallestHudBeside = 0.75f;
+    // What the energy row keeps clear of the window's edge beside the board.
+    static constexpr float kHudEdge = 44.0f;
     std::string shownEnergyLook_;
 
     static constexpr const char* kStepTimer = "PlayForm.step";

@@ -205,7 +205,7 @@ TEST(LineBreakTest, BreaksByTheRulesOfTheTextsScript) {
         {"unbreakable word", 5, "unbreakable\nword", "a word wider than the line stays whole"},
         {"ab\ncd ef", 3, "ab\ncd\nef", "newlines stay"},
         {"开朗的小雏鸟", 4, "开朗的小\n雏鸟", "Chinese breaks between any two characters"},
-        {"随时准备蹦跳。", 6, "随时准备\n蹦跳。", "no line starts with 。: its character goes too"},
+        {"随时准备蹦跳。", 6, "随时准备蹦\n跳。", "no line starts with 。: its character goes too"},
         {"你好，世界", 2, "你\n好，\n世界", "nor with ，"},
         {"好！？走", 2, "好！？\n走", "a run of closers stays with the character before"},
         {"他说「走」", 3, "他说\n「走」", "no line ends with 「"},

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Sprite.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/KeyMap.h"
+#include "engine/render/Texture.h"
 #include "engine/text/Label.h"
 #include "engine/ui/TextAtlas.h"
 #include "play/BirdShadow.h"
@@ -70,6 +72,20 @@ protected:
         return v;
     }
 
+    // How many drawn move marks show the warning of the last way out.
+    size_t warningMarks() {
+        size_t n = 0;
+        fx().walkDrawOrder([&](perch::Node& node) {
+            const auto* mark = dynamic_cast<const perch::Sprite*>(&node);
+            if (node.getName() == PlayEffects::kMarkName && mark != nullptr &&
+                mark->getTexture() != nullptr &&
+                mark->getTexture()->key().ends_with(PlayEffects::kWarnMarkImage)) {
+                ++n;
+            }
+        });
+        return n;
+    }
+
     size_t named(perch::Node* root, const std::string& name) {
         size_t n = 0;
         root->walkDrawOrder([&](perch::Node& node) { n += node.getName() == name ? 1 : 0; });
@@ -106,6 +122,8 @@ TEST_F(PlayEffectsTest, TheFirstGameMarksExactlyTheFreeNeighboursUntilItEnds) {
     // Only the right-hand neighbour is free, and it is marked at once, without a pause.
     EXPECT_EQ(marked(), cells({{4, 3}}));
     EXPECT_EQ(drawnMarks(), cells({{4, 3}}));
+    // The last way out is a warning.
+    EXPECT_EQ(warningMarks(), 1u);
 
     // A move: the marks follow the bird to its new free neighbours.
     move(4, 3, ETileColorType_COLOR3);
@@ -113,6 +131,7 @@ TEST_F(PlayEffectsTest, TheFirstGameMarksExactlyTheFreeNeighboursUntilItEnds) {
     // The start tile stays blank behind the bird, so it is one of them.
     EXPECT_EQ(marked(), cells({{4, 4}, {4, 2}, {5, 3}, {3, 3}}));
     EXPECT_EQ(drawnMarks(), marked());
+    EXPECT_EQ(warningMarks(), 0u);
 
     // Boxed in: the game ends and the marks go with it.
     paint({
