@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 #include "forms/NavMenuForm.h"
 #include "play/PlayForm.h"
@@ -17,17 +18,50 @@ bool GameScene::init() {
         return false;
     }
     setName("game");
-    addChild(perch::ColorLayer::create({120, 230, 240, 255}), -1);
+    auto backdrop = perch::ColorLayer::create({120, 230, 240, 255});
+    backdrop_ = backdrop.get();
+    addChild(backdrop, -1);
+    addMenu();
+    showWinForm(WINDOW_ID_PLAY);
+    // A game scene without its board is no game: the caller stays where it is. The play screen
+    // has said why.
+    return currentFormNode != nullptr;
+}
+
+void GameScene::addMenu() {
     navForm = NavMenuForm::create();
     if (navForm) {
         navForm->setPreScenseType(SCENE_GAME);
         // Above the play screen, so its dialogs are drawn over the board.
         addChild(navForm, kMenuZ);
     }
-    showWinForm(WINDOW_ID_PLAY);
-    // A game scene without its board is no game: the caller stays where it is. The play screen
-    // has said why.
-    return currentFormNode != nullptr;
+}
+
+void GameScene::relayout() {
+    const perch::Size win = perch::Stage::current().getWinSize();
+    setContentSize(win);
+    if (backdrop_ != nullptr) {
+        backdrop_->setContentSize(win);
+    }
+    // The menu keeps nothing of its own in a game (diamonds are credited before they fly), so
+    // it is built again for the new shape; the play screen is placed again around its game.
+    if (navForm) {
+        navForm->removeFromParent(true);
+        navForm.reset();
+    }
+    addMenu();
+    if (navForm) {
+        navForm->showGameMenu();
+    }
+    if (auto* play = dynamic_cast<PlayForm*>(currentFormNode.get())) {
+        play->relayout();
+    }
+    if (raisedBird) {
+        raisedBird->removeFromParent(true);
+        raisedBird.reset();
+    }
+    raiseBird();
+    placeCounter();
 }
 
 void GameScene::dropCurrentFormNode() {

@@ -26,6 +26,10 @@ public:
     virtual WINDOW_ID getCurrentForm() const { return currentForm; }
     virtual void setCurrentForm(WINDOW_ID id) { currentForm = id; }
 
+    // The window took another shape: the game in progress is laid out for it at once, and goes
+    // on as it was.
+    void relayout();
+
     // The form being shown (the play screen), or null.
     Form* getCurrentFormNode() const { return currentFormNode.get(); }
 
@@ -35,6 +39,7 @@ public:
 
 private:
     void dropCurrentFormNode();
+    void addMenu();
     void raiseBird();
     void placeCounter();
 
@@ -42,4 +47,5 @@ private:
     std::shared_ptr<Form> currentFormNode;
     std::shared_ptr<NavMenuForm> navForm;
     std::shared_ptr<RaisedCopy> raisedBird;
+    perch::Node* backdrop_ = nullptr;
 };

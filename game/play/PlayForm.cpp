@@ -227,30 +227,17 @@ int PlayForm::mapHeight() const {
 }
 
 void PlayForm::buildLayout() {
-    const perch::Size win = winSize;
-    addChild(perch::ColorLayer::create({180, 170, 160, 255}), -1);
+    auto backdrop = perch::ColorLayer::create({180, 170, 160, 255});
+    backdrop_ = backdrop.get();
+    addChild(backdrop, -1);
 
     rootWidget_ = perch::LayoutReader::load(kLayout);
     perch::Widget* root = rootWidget_.get();
     if (root != nullptr) {
         addChild(rootWidget_, 1);
     }
-
-    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
-    coverWindow(find(root, "Img_Bg"), win);
     perch::Widget* info = find(root, "Panel_Info");
-    if (info != nullptr) {
-        info->setPosition(win.width * 0.5f, hudInset());
-    }
-    if (perch::Widget* panel = find(root, "Panel_Score")) {
-        panel->setPositionPercent({1, 1});
-        tools().refreshPositionByScreen(root, "Panel_Score", false);
-        panel->setPositionY(panel->getPositionY() - hudInset());
-    }
-
-    placeByPercentIn(info, find(info, "Img_EngryBar"));
     perch::Widget* button = find(info, "Btn_Engry");
-    placeByPercentIn(info, button);
     energyButton_ = button;
     energyBarWidget_ = find(root, "LoadingBar_Engry");
     setEnergyBar();
@@ -276,22 +263,13 @@ void PlayForm::buildLayout() {
             boardScale_ = std::min({1.0f, kBoardBox.width / boardW, kBoardBox.height / boardH});
         }
         tilePanel->setContentSize({boardW * boardScale_, boardH * boardScale_});
-        tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
-        if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
-            if (box->getContentSize().width > 0) {
-                const perch::Size& frame = box->getContentSize();
-                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
-            }
-            placeByPercentIn(tilePanel, box);
-        }
         if (perch::Widget* tip = find(tilePanel, "Panel_ColorTip")) {
             const perch::Size& s = tilePanel->getContentSize();
             tip->setPosition(s.width * 0.5f * tilePanel->getScaleX(),
                              s.height * tilePanel->getScaleY());
         }
     }
-
-    placeHudBesideBoard(root, tilePanel);
+    layOut();
 
     roleWidget_ = find(root, "Panel_Role");
     if (roleWidget_ != nullptr) {
@@ -368,6 +346,50 @@ void PlayForm::buildLayout() {
     showColorTip();
     placeBird(getBirdTile());
     startDiamondTimer();
+}
+
+void PlayForm::relayout() {
+    winSize = perch::Stage::current().getWinSize();
+    layOut();
+}
+
+void PlayForm::layOut() {
+    const perch::Size win = winSize;
+    if (backdrop_ != nullptr) {
+        backdrop_->setContentSize(win);
+    }
+    perch::Widget* root = rootWidget_.get();
+    if (root != nullptr) {
+        root->setContentSize(win);
+    }
+    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
+    coverWindow(find(root, "Img_Bg"), win);
+    perch::Widget* info = find(root, "Panel_Info");
+    if (info != nullptr) {
+        info->setScale(1.0f);
+        info->setPosition(win.width * 0.5f, hudInset());
+    }
+    if (perch::Widget* panel = find(root, "Panel_Score")) {
+        panel->setPositionPercent({1, 1});
+        tools().refreshPositionByScreen(root, "Panel_Score", false);
+        panel->setPositionY(panel->getPositionY() - hudInset());
+    }
+    placeByPercentIn(info, find(info, "Img_EngryBar"));
+    placeByPercentIn(info, find(info, "Btn_Engry"));
+
+    perch::Widget* tilePanel = find(root, "Panel_Tile");
+    if (tilePanel != nullptr) {
+        tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
+        if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
+            if (box->getContentSize().width > 0) {
+                const perch::Size& frame = box->getContentSize();
+                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
+            }
+            placeByPercentIn(tilePanel, box);
+        }
+    }
+    counterPlace_.reset();
+    placeHudBesideBoard(root, tilePanel);
 }
 
 void PlayForm::placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel) {

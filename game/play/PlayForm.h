@@ -168,6 +168,9 @@ public:
     // Where the menu's diamond counter (its left middle) goes in a wide window, beside the board;
     // none where it keeps its corner.
     std::optional<perch::Vec2> getCounterPlace() const { return counterPlace_; }
+    // The window took another shape: everything is placed again for it, and the game, its
+    // timers and its effects go on untouched.
+    void relayout();
 
 protected:
     // Every effect of the screen goes through here, with both flags false.
@@ -201,6 +204,8 @@ private:
     void showBarrierWear(const rules::BarrierWear& wear);
     void showGameEnd();
     void buildLayout();
+    // Places everything that depends on the window's size.
+    void layOut();
     void placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel);
     void startDiamondTimer();
     void stopDiamondTimer();
@@ -228,6 +233,7 @@ private:
     perch::Widget* energyButton_ = nullptr;     // "Btn_Engry"
     std::shared_ptr<PlayEffects> effects_;
     perch::Widget* energyGlow_ = nullptr;
+    perch::Node* backdrop_ = nullptr;
     std::optional<perch::Vec2> counterPlace_;
     // Between the board's frame and the HUD beside it; the menu's counter's size.
     static constexpr float kHudGap = 16.0f;
