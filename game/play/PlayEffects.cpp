@@ -204,11 +204,12 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
                 banner->setString("\xC3\x97" + std::to_string(combo));
                 const float w = static_cast<float>(state.width) * map_->getMapTileSize().width;
                 const float h = static_cast<float>(state.height) * map_->getMapTileSize().height;
-                // Above the "+N", kept on the board so the HUD never cuts it.
+                // Above the "+N", or below it near the top, so the HUD never cuts it.
                 const float half = banner->getContentSize().width * 0.5f;
                 const float x =
                     std::clamp(centre.x, std::min(half, w * 0.5f), std::max(w - half, w * 0.5f));
-                const float y = std::min(centre.y + 60.0f, h - 70.0f);
+                const float above = centre.y + kComboLift;
+                const float y = above + kComboRoom <= h ? above : centre.y - kComboLift;
                 banner->setPosition(x, y);
                 banner->setScale(0.2f);
                 banner->setRotation(-6.0f);

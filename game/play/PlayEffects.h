@@ -28,6 +28,10 @@ public:
     // Seconds without a move before the free neighbours are marked.
     static constexpr float kIdleBeforeMarks = 3.0f;
     static constexpr float kScoreCountTime = 0.45f;
+    // The combo banner starts this far above (or below) its group's centre, and keeps this much
+    // of the board above it, for its rise.
+    static constexpr float kComboLift = 70.0f;
+    static constexpr float kComboRoom = 130.0f;
     static constexpr const char* kMarkImage = "imgs/board/move_mark.png";
     // The mark of the bird's one way out, shown at once and pulsing.
     static constexpr const char* kWarnMarkImage = "imgs/board/move_mark_warn.png";
