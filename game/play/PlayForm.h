@@ -152,7 +152,9 @@ public:
     int getDiamondCount() const { return state_.diamondCount; }
     bool getIsHolding() const { return isHolding; }
     // Which look the energy button shows: "empty", "ready" or "back" (stepping back).
-    const char* getEnergyLook() const;
+    const char* getEnergyLook() const {
+        return shownEnergyLook_.empty() ? energyLookNow() : shownEnergyLook_.c_str();
+    }
     bool getHasStepped() const { return hasStepped; }
     TzTmxTile* getLeftTile() const { return tileAt(state_.left); }
     TzTmxTile* getBackTile() const { return tileAt(state_.back); }
@@ -218,6 +220,8 @@ private:
     // Also the energy button's look.
     void setEnergyBar();
     void showEnergyButton();
+    // What the energy button should show for the game as it stands.
+    const char* energyLookNow() const;
     int mapWidth() const;
     int mapHeight() const;
 

@@ -18,7 +18,7 @@ void PlayForm::setEnergyBar() {
     showEnergyButton();
 }
 
-const char* PlayForm::getEnergyLook() const {
+const char* PlayForm::energyLookNow() const {
     if (isHolding && !state_.ended) {
         return "back";
     }
@@ -31,7 +31,7 @@ void PlayForm::showEnergyButton() {
     if (button == nullptr) {
         return;
     }
-    const std::string look = getEnergyLook();
+    const std::string look = energyLookNow();
     if (look == shownEnergyLook_) {
         return;
     }

@@ -24,9 +24,9 @@ TEST(Resize, HomeAndAGameInProgressRelayOutAtOnce) {
     const std::string shot = dir + "/relaid.png";
     auto r = e2e::runBramble({"--headless", "--data-dir", dir, "--seed", "5", "--script", "-"},
                              std::string(kPastTheFirstHelp) +
-                                 "resize 1280 720\nwait 0.1\nstate\n"  // 0: home, landscape
+                                 "resize 1280 720\nwait 0.1\nstate\n"         // 0: home, landscape
                                  "tap Panel_Start\nwait 0.7\nbot 6\nstate\n"  // 1: a game
-                                 "resize 640 960\nwait 0.1\nstate\n"  // 2: laid out anew
+                                 "resize 640 960\nwait 0.1\nstate\n"          // 2: laid out anew
                                  "shot " +
                                  shot +
                                  "\n"
@@ -92,4 +92,36 @@ TEST(Resize, TheHomeScreenFinishesTheGiftVideoAndAStartedGameFirst) {
     EXPECT_NEAR(at(s[2]["design"], 0), 960.0f * 700 / 900, 0.01);
 
     EXPECT_STREQ(s[3]["scene"].GetString(), "game") << "the start press was dropped";
+}
+
+// In a wide window the HUD stands beside the board, clear of the bird's hop over the top row;
+// the window turned back to a phone's shape puts it back in its rows above and below.
+TEST(Resize, WideWindowsHaveTheHudBesideTheBoard) {
+    const std::string dir = e2e::tempDir();
+    const std::string where =
+        "where cell 0 0\nwhere cell 6 8\nwhere Btn_Engry\nwhere Txt_Score\n"
+        "where Txt_Diamond\n";
+    auto r = e2e::runBramble(
+        {"--headless", "--size", "1280x720", "--data-dir", dir, "--seed", "5", "--script", "-"},
+        std::string(kPastTheFirstHelp) + "tap Panel_Start\nwait 0.7\n" + where +
+            "resize 640 960\nwait 0.1\n" + where);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<rapidjson::Document> p;
+    size_t from = 0;
+    while ((from = r.out.find("{\"x\"", from)) != std::string::npos) {
+        const size_t end = r.out.find('\n', from);
+        p.emplace_back().Parse(r.out.substr(from, end - from).c_str());
+        from = end;
+    }
+    ASSERT_EQ(p.size(), 10u) << r.out;
+    auto x = [&](size_t i) { return p[i]["x"].GetFloat(); };
+    auto y = [&](size_t i) { return p[i]["y"].GetFloat(); };
+    // Wide: the energy button and the counter left of the board, the score right of it.
+    EXPECT_LT(x(2), x(0) - 40);
+    EXPECT_GT(x(3), x(1) + 40);
+    EXPECT_LT(x(4), x(0) - 40);
+    // Tall: the energy row below the board, the score and the counter above it.
+    EXPECT_LT(y(7), y(5) - 40);
+    EXPECT_GT(y(8), y(6) + 40);
+    EXPECT_GT(y(9), y(6) + 40);
 }
