@@ -24,7 +24,8 @@ font=res/fonts/font_1.ttf
 # After the first game's end a restart walks the bird up to the top row (under the HUD), then
 # along it into the corner under the diamond counter, where it has one way out left; six moves
 # found for this seed then score twice in a row (the combo banner at its group); the second game's
-# end asks for the video that continues it.
+# end asks for the video that continues it; the continued game shows a refused tap and a hold
+# of the energy button.
 read -r -d '' SCRIPT <<'WALK' || true
 wait 0.6
 shot logo
@@ -158,6 +159,16 @@ tap Btn_Continue
 wait 0.6
 shot video
 wait 2.5
+bot 4
+cell 6 0
+wait 0.12
+shot head-shake
+wait 0.6
+press Btn_Engry
+wait 1.2
+shot stepping-back
+release
+wait 0.5
 WALK
 
 if [ ! -x "$bramble" ]; then
