@@ -1,8 +1,11 @@
 #include "app/GameScene.h"
 
+#include <vector>
+
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
 #include "forms/NavMenuForm.h"
+#include "play/PlayEffects.h"
 #include "play/PlayForm.h"
 #include "play/RaisedCopy.h"
 #include "sound/SoundManage.h"
@@ -118,21 +121,38 @@ void GameScene::raiseBird() {
     if (figure == nullptr) {
         return;
     }
-    // The bird hops up into the HUD rows from the top row: drawn again above the menu's counter
-    // and the score, but never over a dialog the menu has opened.
+    // The bird hops up into the HUD rows from the top row: drawn above the menu's counter and
+    // the score, with the texts that rise from the board above it, but never over a dialog the
+    // menu has opened.
+    std::vector<std::shared_ptr<perch::Node>> raised{
+        std::static_pointer_cast<perch::Node>(figure->shared_from_this())};
+    if (PlayEffects* effects = play->getEffects(); effects && effects->getOverNode()) {
+        raised.push_back(
+            std::static_pointer_cast<perch::Node>(effects->getOverNode()->shared_from_this()));
+    }
     std::weak_ptr<NavMenuForm> menu = navForm;
-    raisedBird = RaisedCopy::create(
-        std::static_pointer_cast<perch::Node>(figure->shared_from_this()), [menu] {
-            auto nav = menu.lock();
-            if (!nav) {
-                return true;
-            }
-            for (const auto& child : nav->getChildren()) {
-                if (child->isVisible() && dynamic_cast<const Form*>(child.get()) != nullptr) {
-                    return false;
-                }
-            }
+    raisedBird = RaisedCopy::create(std::move(raised), [menu] {
+        auto nav = menu.lock();
+        if (!nav) {
             return true;
-        });
+        }
+        for (const auto& child : nav->getChildren()) {
+            if (child->isVisible() && dynamic_cast<const Form*>(child.get()) != nullptr) {
+                return false;
+            }
+        }
+        return true;
+    });
     addChild(raisedBird, kRaisedBirdZ);
+}
+
+void GameScene::visit(perch::Renderer& renderer, const perch::DrawState& parent) {
+    // The raised nodes leave their own place only while the frame is drawn.
+    if (raisedBird) {
+        raisedBird->hideOriginals();
+    }
+    perch::Scene::visit(renderer, parent);
+    if (raisedBird) {
+        raisedBird->restoreOriginals();
+    }
 }

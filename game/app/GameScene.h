@@ -17,6 +17,7 @@ public:
     static std::shared_ptr<GameScene> scene();
 
     bool init() override;
+    void visit(perch::Renderer& renderer, const perch::DrawState& parent) override;
 
     // The menu the play screen opens the game-over dialog and the diamond display through.
     virtual NavMenuForm* getNavForm() const { return navForm.get(); }

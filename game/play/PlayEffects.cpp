@@ -330,7 +330,7 @@ void PlayEffects::showMarks(const std::vector<int>& cells, const rules::GameStat
                     eased(EaseType::SineInOut, perch::ScaleTo::create(0.35f, 1.08f)),
                 }),
                 perch::Spawn::create({
-                    eased(EaseType::SineInOut, perch::FadeTo::create(0.35f, 150)),
+                    eased(EaseType::SineInOut, perch::FadeTo::create(0.35f, 190)),
                     eased(EaseType::SineInOut, perch::ScaleTo::create(0.35f, 0.94f)),
                 }),
             })));

@@ -2,25 +2,35 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Node.h"
 
-// Draws another node a second time, exactly where it stands, at this node's depth: a figure on
-// the board that reaches up into the HUD shows above it there. It owns nothing and takes no
-// touches; it draws nothing while the node (or one of its parents) is hidden, once the node has
-// gone, or while `shown` says no (a dialog open over the screen must cover the figure).
+// Draws other nodes, exactly where they stand, at this node's depth instead of their own: a
+// figure on the board that reaches up into the HUD shows above it there, and the texts that rise
+// from the board above the figure. It owns nothing and takes no touches. While `shown` says no (a
+// dialog is open over the screen and must cover them) the nodes draw in their own place as ever.
+//
+// The nodes are taken out of their own place only for the frame's drawing: the owner of both
+// draws calls hideOriginals() before and restoreOriginals() after it.
 class RaisedCopy : public perch::Node {
 public:
-    static std::shared_ptr<RaisedCopy> create(const std::shared_ptr<perch::Node>& target,
+    static std::shared_ptr<RaisedCopy> create(std::vector<std::shared_ptr<perch::Node>> targets,
                                               std::function<bool()> shown);
 
+    void hideOriginals();
+    void restoreOriginals();
     void visit(perch::Renderer& renderer, const perch::DrawState& parent) override;
 
-    // Whether the last frame drew the copy (for tests).
+    // Whether the last frame drew the nodes here (for tests).
     bool drewLastFrame() const { return drew_; }
 
 private:
-    std::weak_ptr<perch::Node> target_;
+    struct Target {
+        std::weak_ptr<perch::Node> node;
+        bool hidden = false;  // by hideOriginals, this frame
+    };
+    std::vector<Target> targets_;
     std::function<bool()> shown_;
     bool drew_ = false;
 };
