@@ -187,6 +187,9 @@ std::map<std::string, LayoutReader::ElementKind>& kinds() {
                              if (auto s = a.flag("scrollBar")) {
                                  w->setScrollBarEnabled(*s);
                              }
+                             if (auto f = a.flag("edgeFade")) {
+                                 w->setEdgeFade(*f);
+                             }
                              return w;
                          },
                          [](Widget& parent, const std::shared_ptr<Widget>& child) {

@@ -97,7 +97,6 @@ void SignRewardForm::buildInterface() {
     if (signButton != nullptr) {
         signButton->addClickEventListener([this](perch::Widget* w) { onClickSignCallBack(w); });
     }
-    tools().setWidgetText(tools().getWidget(center, "Txt_Btn"), messageText(kMsgCollect));
 
     if (perch::Widget* list = widget("Panel_RewardList")) {
         const int count = static_cast<int>(list->getChildrenCount());
@@ -175,6 +174,9 @@ void SignRewardForm::drawButton(bool available) {
         return;
     }
     signButton->setEnabled(available);
+    // Nothing to collect now: the button says when there will be.
+    tools().setWidgetText(tools().getWidget(signButton, "Txt_Btn"),
+                          messageText(available ? kMsgCollect : kMsgTomorrow));
     // The tint reaches the caption too, so the whole button reads "nothing to collect".
     signButton->setColor(available ? kNoTint : kGreyTint);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/events/EventDispatcher.h"
@@ -21,6 +22,13 @@ public:
     // Message.json: the title and the hint.
     static constexpr int kTitleMessage = 401;
     static constexpr int kSkipMessage = 402;
+    static constexpr int kPlayingMessage = 408;
+    static constexpr const char* kCardImage = "imgs/dialog/dialog_small.png";
+    static constexpr const char* kRibbonImage = "imgs/dialog/dialog_ribbon.png";
+    static constexpr const char* kBeadImage = "imgs/ui/ring_dot.png";
+    static constexpr const char* kCameraImage = "imgs/ui/icon_video.png";
+    static constexpr int kRingBeads = 24;
+    static constexpr double kRingRadius = 84.0;
 
     static std::shared_ptr<VideoOverlay> create(std::function<void()> onFinished);
     bool init() override;
@@ -42,6 +50,10 @@ private:
 
     std::function<void()> onFinished_;
     std::shared_ptr<perch::Label> countdown_;
+    std::vector<perch::Node*> beads_;
+    static constexpr perch::Color4B kNavy{45, 58, 74, 255};
+    static constexpr perch::Color3B kLitBead{255, 196, 40};
+    static constexpr perch::Color3B kSpentBead{190, 200, 212};
     std::shared_ptr<perch::TouchListener> touch_;
     std::shared_ptr<perch::KeyListener> keys_;
     double elapsed_ = 0;

@@ -1,8 +1,10 @@
 #include "play/GameOverForm.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/HomeForm.h"
+#include "config/MessageList.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Log.h"
@@ -104,6 +106,12 @@ void GameOverForm::buildInterface() {
         tools().refreshPositionByScreen(center, "Panel_MainMenu", false);
     }
     answer("Btn_MainMenu", &GameOverForm::onClickedMainMenuCallBack);
+    // Each choice says what it does, in the player's language.
+    for (const auto& [name, id] :
+         {std::pair{"Txt_Continue", kMsgContinue}, std::pair{"Txt_Restart", kMsgRestart},
+          std::pair{"Txt_MainMenu", kMsgHome}}) {
+        tools().setWidgetText(widget(name), MessageList::getInstance()->getMessageTextByID(id));
+    }
 
     showFormAction2(rootWidget.get(), kBackground, kContent);
 }

@@ -46,6 +46,14 @@ constexpr std::array<const char*, 4> kColorTips = {
     "imgs/common/ui_common_11.png",
 };
 
+// The ring on the bird's cell, in the colour it carries; indexed like the tips.
+constexpr std::array<const char*, 4> kBirdRings = {
+    nullptr,
+    "imgs/board/bird_ring_1.png",
+    "imgs/board/bird_ring_2.png",
+    "imgs/board/bird_ring_3.png",
+};
+
 // The game's own stream of random numbers, the one every choice of the game has always used.
 class GameDraws : public rules::Draws {
 public:
@@ -219,30 +227,17 @@ int PlayForm::mapHeight() const {
 }
 
 void PlayForm::buildLayout() {
-    const perch::Size win = winSize;
-    addChild(perch::ColorLayer::create({180, 170, 160, 255}), -1);
+    auto backdrop = perch::ColorLayer::create({180, 170, 160, 255});
+    backdrop_ = backdrop.get();
+    addChild(backdrop, -1);
 
     rootWidget_ = perch::LayoutReader::load(kLayout);
     perch::Widget* root = rootWidget_.get();
     if (root != nullptr) {
         addChild(rootWidget_, 1);
     }
-
-    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
-    coverWindow(find(root, "Img_Bg"), win);
     perch::Widget* info = find(root, "Panel_Info");
-    if (info != nullptr) {
-        info->setPosition(win.width * 0.5f, hudInset());
-    }
-    if (perch::Widget* panel = find(root, "Panel_Score")) {
-        panel->setPositionPercent({1, 1});
-        tools().refreshPositionByScreen(root, "Panel_Score", false);
-        panel->setPositionY(panel->getPositionY() - hudInset());
-    }
-
-    placeByPercentIn(info, find(info, "Img_EngryBar"));
     perch::Widget* button = find(info, "Btn_Engry");
-    placeByPercentIn(info, button);
     energyButton_ = button;
     energyBarWidget_ = find(root, "LoadingBar_Engry");
     setEnergyBar();
@@ -268,20 +263,13 @@ void PlayForm::buildLayout() {
             boardScale_ = std::min({1.0f, kBoardBox.width / boardW, kBoardBox.height / boardH});
         }
         tilePanel->setContentSize({boardW * boardScale_, boardH * boardScale_});
-        tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
-        if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
-            if (box->getContentSize().width > 0) {
-                const perch::Size& frame = box->getContentSize();
-                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
-            }
-            placeByPercentIn(tilePanel, box);
-        }
         if (perch::Widget* tip = find(tilePanel, "Panel_ColorTip")) {
             const perch::Size& s = tilePanel->getContentSize();
             tip->setPosition(s.width * 0.5f * tilePanel->getScaleX(),
                              s.height * tilePanel->getScaleY());
         }
     }
+    layOut();
 
     roleWidget_ = find(root, "Panel_Role");
     if (roleWidget_ != nullptr) {
@@ -301,7 +289,6 @@ void PlayForm::buildLayout() {
 
     // The colour, then the bird: the board's tiles have drawn their blank looks already.
     rules::startGame(state_, mapWidth(), mapHeight(), gameDraws());
-    showColorTip();
 
     if (map_) {
         // Without its panel the board still plays, straight on the form.
@@ -323,7 +310,20 @@ void PlayForm::buildLayout() {
             }
         }
     }
+    if (roleWidget_ != nullptr) {
+        // Under the shadow and the figure, on the tile: where the bird is and what it paints.
+        auto ring = perch::ImageView::create();
+        ring->setName(kRingName);
+        ring->ignoreContentAdaptWithSize(true);
+        roleWidget_->addChild(ring, -2);
+        ringWidget_ = ring.get();
+        ring->runAction(perch::RepeatForever::create(perch::Sequence::create({
+            perch::Ease::create(perch::EaseType::SineInOut, perch::ScaleTo::create(0.6f, 1.05f)),
+            perch::Ease::create(perch::EaseType::SineInOut, perch::ScaleTo::create(0.6f, 1.0f)),
+        })));
+    }
     if (auto* body = dynamic_cast<perch::ImageView*>(find(root, "Img_Role"))) {
+        figureWidget_ = body;
         body->ignoreContentAdaptWithSize(true);
         const int bird = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_FIGHT_BIRD, 0);
         if (bird > 0) {
@@ -343,8 +343,86 @@ void PlayForm::buildLayout() {
         }
     }
 
+    showColorTip();
     placeBird(getBirdTile());
     startDiamondTimer();
+}
+
+void PlayForm::relayout() {
+    winSize = perch::Stage::current().getWinSize();
+    layOut();
+}
+
+void PlayForm::layOut() {
+    const perch::Size win = winSize;
+    if (backdrop_ != nullptr) {
+        backdrop_->setContentSize(win);
+    }
+    perch::Widget* root = rootWidget_.get();
+    if (root != nullptr) {
+        root->setContentSize(win);
+    }
+    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
+    coverWindow(find(root, "Img_Bg"), win);
+    perch::Widget* info = find(root, "Panel_Info");
+    if (info != nullptr) {
+        info->setScale(1.0f);
+        info->setPosition(win.width * 0.5f, hudInset());
+    }
+    if (perch::Widget* panel = find(root, "Panel_Score")) {
+        panel->setPositionPercent({1, 1});
+        tools().refreshPositionByScreen(root, "Panel_Score", false);
+        panel->setPositionY(panel->getPositionY() - hudInset());
+    }
+    placeByPercentIn(info, find(info, "Img_EngryBar"));
+    placeByPercentIn(info, find(info, "Btn_Engry"));
+
+    perch::Widget* tilePanel = find(root, "Panel_Tile");
+    if (tilePanel != nullptr) {
+        tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
+        if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
+            if (box->getContentSize().width > 0) {
+                const perch::Size& frame = box->getContentSize();
+                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
+            }
+            placeByPercentIn(tilePanel, box);
+        }
+    }
+    counterPlace_.reset();
+    placeHudBesideBoard(root, tilePanel);
+}
+
+void PlayForm::placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel) {
+    perch::Widget* box = find(tilePanel, "Img_ContentBox");
+    perch::Widget* score = find(root, "Panel_Score");
+    perch::Widget* info = find(root, "Panel_Info");
+    perch::Widget* button = find(info, "Btn_Engry");
+    if (box == nullptr || score == nullptr || info == nullptr || button == nullptr) {
+        return;
+    }
+    const perch::Size frame(box->getContentSize().width * box->getScaleX(),
+                            box->getContentSize().height * box->getScaleY());
+    const float left = (winSize.width - frame.width) * 0.5f;
+    const float right = left + frame.width;
+    const float top = (winSize.height + frame.height) * 0.5f;
+    const float bottom = (winSize.height - frame.height) * 0.5f;
+    // The energy row's bar starts this far into its panel and its button ends this far in.
+    const float barStart = find(info, "Img_EngryBar") != nullptr
+                               ? find(info, "Img_EngryBar")->getPositionX() -
+                                     find(info, "Img_EngryBar")->getContentSize().width * 0.5f
+                               : 0.0f;
+    const float rowEnd = button->getPositionX() + button->getContentSize().width * 0.5f;
+    // Wide windows only, where the energy row fits beside the board (a little smaller if need
+    // be): the rows leave the far corners and stand by the board, clear of the bird's hop.
+    const float fit = std::min(1.0f, (left - kHudGap - kHudEdge) / (rowEnd - barStart));
+    if (fit < kSmallestHudBeside) {
+        return;
+    }
+    score->setPosition(right + kHudGap + score->getContentSize().width, top);
+    info->setScale(fit);
+    const float infoLeft = left - kHudGap - rowEnd * fit;
+    info->setPosition(infoLeft + info->getContentSize().width * 0.5f * fit, bottom);
+    counterPlace_ = perch::Vec2(left - kHudGap - kCounterWidth, top - kCounterHeight * 0.5f);
 }
 
 // --- the rules' state on the board -------------------------------------------------------------
@@ -446,8 +524,14 @@ void PlayForm::setCurrentColor(ETileColorType color) {
 void PlayForm::showColorTip() {
     auto* tip = dynamic_cast<perch::ImageView*>(colorTipWidget_);
     const int i = static_cast<int>(state_.color);
-    if (tip != nullptr && i > 0 && i < static_cast<int>(kColorTips.size())) {
+    if (i <= 0 || i >= static_cast<int>(kColorTips.size())) {
+        return;
+    }
+    if (tip != nullptr) {
         tip->loadTexture(kColorTips[static_cast<size_t>(i)]);
+    }
+    if (auto* ring = dynamic_cast<perch::ImageView*>(ringWidget_)) {
+        ring->loadTexture(kBirdRings[static_cast<size_t>(i)]);
     }
 }
 

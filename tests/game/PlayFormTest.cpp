@@ -197,6 +197,15 @@ TEST_F(PlayFormTest, LayoutPlacesTheBoardAndTheBirdOnABlankMiddleCell) {
     const char* tips[] = {"", "imgs/common/ui_common_9.png", "imgs/common/ui_common_10.png",
                           "imgs/common/ui_common_11.png"};
     EXPECT_EQ(tip->getTexturePath(), tips[play->getCurrentColor()]);
+    // The bird's cell is ringed in the colour it carries, under the figure, and follows it.
+    auto* ring = dynamic_cast<perch::ImageView*>(play->getBirdRing());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->getParent(), role);
+    EXPECT_LT(ring->getLocalZOrder(), body->getLocalZOrder());
+    for (ETileColorType c : {ETileColorType_COLOR1, ETileColorType_COLOR2, ETileColorType_COLOR3}) {
+        play->setCurrentColor(c);
+        EXPECT_EQ(ring->getTexturePath(), "imgs/board/bird_ring_" + std::to_string(c) + ".png");
+    }
     auto* score =
         dynamic_cast<perch::TextAtlas*>(GTools::getInstance()->getWidget(root, "Txt_Score"));
     ASSERT_NE(score, nullptr);

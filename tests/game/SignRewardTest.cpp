@@ -212,6 +212,8 @@ TEST_F(SignRewardTest, ClaimSavesCreditsAndGreysTheButton) {
     EXPECT_FALSE(m.isPotShown());
     EXPECT_FALSE(form->getSignButton()->isEnabled());
     EXPECT_NE(form->getSignButton()->getColor(), kWhite);
+    // It says when the next reward comes.
+    EXPECT_EQ(text(form->getRootWidget(), "Txt_Btn"), "Tomorrow");
     expectTaken(*form, 1, 0);
 
     // A second tap on the grey button does nothing.
