@@ -5,11 +5,11 @@
 
 #include "app/LoadingForm.h"
 #include "app/ScreenMetrics.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
 #include "play/PlayEffects.h"

@@ -1,6 +1,6 @@
 #include "app/GameScene.h"
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "forms/NavMenuForm.h"
 #include "play/PlayForm.h"
 #include "sound/SoundManage.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Sprite.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "engine/core/Log.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/platform/Log.h"
 #include "util/GTools.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/actions/Actions.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Panel.h"

@@ -1,7 +1,7 @@
 #include "dialogs/HelpForm.h"
 
 #include "config/MessageList.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/text/Label.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
 #include "forms/NotificationNames.h"

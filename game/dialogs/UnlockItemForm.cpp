@@ -5,7 +5,7 @@
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "config/MessageList.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"

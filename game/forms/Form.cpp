@@ -1,10 +1,10 @@
 #include "forms/Form.h"
 
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Widget.h"
 #include "forms/KeyTouch.h"
 #include "forms/NotificationNames.h"

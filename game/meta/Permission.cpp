@@ -2,7 +2,7 @@
 
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "meta/PlatformQueries.h"
 

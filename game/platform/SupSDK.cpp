@@ -1,7 +1,7 @@
 #include "platform/SupSDK.h"
 
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/JniBridge.h"

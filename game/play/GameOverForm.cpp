@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/HomeForm.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"

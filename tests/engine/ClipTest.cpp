@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "engine/platform/Log.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ListView.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "support/StageFixture.h"
