@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "app/LoadingForm.h"
-#include "app/ScreenMetrics.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -15,6 +14,7 @@
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
+#include "util/ScreenMetrics.h"
 
 perch::Size designSizeFor(float w, float h) {
     const float r = w / h;

@@ -18,7 +18,6 @@
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "app/Relayout.h"
-#include "app/ScreenMetrics.h"
 #include "app/WebLoop.h"
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
@@ -46,6 +45,7 @@
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 

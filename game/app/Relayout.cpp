@@ -2,13 +2,13 @@
 
 #include "app/AppDelegate.h"
 #include "app/HomeForm.h"
-#include "app/ScreenMetrics.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
 #include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
@@ -22,6 +21,7 @@
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/ScreenMetrics.h"
 #include "config/ItemList.h"
 #include "config/Message.h"
 #include "config/MessageList.h"
@@ -31,6 +30,7 @@
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/ScreenMetrics.h"
 
 using perch::Call;
 using perch::Delay;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "app/GameScene.h"
-#include "app/ScreenMetrics.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "config/DecoItem.h"
@@ -33,6 +32,7 @@
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
 #include "util/Scenery.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
