@@ -7,12 +7,12 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 

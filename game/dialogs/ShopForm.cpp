@@ -15,11 +15,11 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/NavMenuForm.h"
-#include "forms/NotificationNames.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Widget.h"
 #include "forms/KeyTouch.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/SupSDK.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 using perch::Call;
 using perch::Delay;

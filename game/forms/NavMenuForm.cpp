@@ -23,13 +23,13 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 #include "util/ScreenMetrics.h"
 
 using perch::Call;

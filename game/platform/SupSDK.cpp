@@ -2,9 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/JniBridge.h"
+#include "util/NotificationNames.h"
 
 #ifdef BRAMBLE_HAVE_JNI
 #include "engine/platform/Jni.h"

@@ -10,9 +10,9 @@
 
 #include "config/SignItem.h"
 #include "engine/events/NotificationCenter.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 

@@ -18,13 +18,13 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/TextAtlas.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 

@@ -26,13 +26,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
 #include "engine/text/Label.h"
-#include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "platform/UrlEncode.h"
 #include "platform/VideoOverlay.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
+#include "util/NotificationNames.h"
 
 #ifdef BRAMBLE_HAVE_JNI
 #include "engine/platform/Jni.h"
