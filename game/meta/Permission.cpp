@@ -4,7 +4,7 @@
 #include "config/ItemList.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
-#include "meta/PlatformQueries.h"
+#include "platform/PlatformQueries.h"
 
 namespace {
 
