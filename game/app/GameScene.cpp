@@ -1,7 +1,7 @@
 #include "app/GameScene.h"
 
 #include "engine/core/Log.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "play/PlayForm.h"
 #include "sound/SoundManage.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/Stage.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/TextAtlas.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Player.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"

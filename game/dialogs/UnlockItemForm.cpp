@@ -12,7 +12,7 @@
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/AlertDialog.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "meta/DiamondBalance.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"

@@ -23,7 +23,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "forms/KeyTouch.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Player.h"
 #include "play/BirdShadow.h"
 #include "play/PlayEffects.h"

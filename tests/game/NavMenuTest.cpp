@@ -1,4 +1,4 @@
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 #include <cstdint>
 #include <cstdio>
