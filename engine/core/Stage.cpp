@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 

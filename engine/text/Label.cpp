@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
 

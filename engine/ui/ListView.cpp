@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Stage.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Log.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"

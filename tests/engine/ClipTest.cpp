@@ -5,8 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Panel.h"

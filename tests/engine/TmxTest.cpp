@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/core/Sprite.h"
+#include "engine/core/Renderer.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/tilemap/Inflate.h"
 #include "engine/tilemap/TileMapNode.h"

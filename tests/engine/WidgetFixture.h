@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "support/StageFixture.h"
 
