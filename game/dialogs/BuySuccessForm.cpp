@@ -11,17 +11,6 @@
 #include "engine/ui/Widget.h"
 #include "util/GTools.h"
 
-namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
-
-}  // namespace
-
 BuySuccessForm::BuySuccessForm() : Form(WINDOW_ID_BUY_SUCCESS) {}
 
 std::shared_ptr<BuySuccessForm> BuySuccessForm::create(const std::string& icon, float scale,

@@ -10,9 +10,6 @@
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
 #ifndef __ANDROID__
 // Message.json: the keyboard and controller line under the picture (a phone has neither).
 constexpr int kKeysMessage = 403;

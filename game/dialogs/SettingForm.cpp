@@ -16,13 +16,6 @@
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
-
 bool shown(const perch::Widget* w) {
     return w != nullptr && w->isVisible();
 }

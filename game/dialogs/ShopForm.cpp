@@ -23,13 +23,6 @@
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
-
 void setShown(perch::Widget* widget, bool shown) {
     if (widget != nullptr) {
         widget->setVisible(shown);

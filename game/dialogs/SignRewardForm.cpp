@@ -21,15 +21,9 @@
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
 // The button's look while there is nothing to collect, over its grey image.
 const perch::Color3B kGreyTint{190, 190, 190};
 const perch::Color3B kNoTint{255, 255, 255};
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 std::string messageText(int id) {
     const Message* message = MessageList::getInstance()->getMessageByID(id);

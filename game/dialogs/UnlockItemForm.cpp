@@ -19,17 +19,6 @@
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
 
-namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
-
-}  // namespace
-
 UnlockItemForm::UnlockItemForm() : Form(WINDOW_ID_UNLOCK_ITEM) {}
 
 std::shared_ptr<UnlockItemForm> UnlockItemForm::createUnlockDialog(int itemID, Callback func) {

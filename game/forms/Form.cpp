@@ -154,6 +154,10 @@ void Form::closeForm(perch::Object* /*sender*/) {}
 
 void Form::show() {}
 
+GTools& Form::tools() {
+    return *GTools::getInstance();
+}
+
 std::weak_ptr<Form> Form::weakSelf() {
     return std::static_pointer_cast<Form>(weak_from_this().lock());
 }
