@@ -157,7 +157,7 @@ void PlayForm::onKeyPressed(int keyCode, perch::Event& event) {
         const int x = getBirdColumn() + w.dx;
         const int y = getBirdRow() + w.dy;
         TzTmxTile* target = x >= 0 && x < mapWidth() && y >= 0 && y < mapHeight()
-                                ? map_->getTmxTileByTag(y * mapWidth() + x + 1)
+                                ? map_->getTmxTileByTag(tagOfCell(y * mapWidth() + x))
                                 : nullptr;
         if (target != nullptr) {
             KeyTouch::press(keyCode, target);
@@ -350,7 +350,7 @@ void PlayForm::buildLayout() {
 // --- the rules' state on the board -------------------------------------------------------------
 
 TzTmxTile* PlayForm::tileAt(int cell) const {
-    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(cell + 1) : nullptr;
+    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(tagOfCell(cell)) : nullptr;
 }
 
 std::vector<TzTmxTile*> PlayForm::tilesAt(const std::vector<int>& cells) const {
@@ -375,29 +375,29 @@ rules::Dice PlayForm::dice() {
 }
 
 void PlayForm::setTileColor(TzTmxTile* tile, ETileColorType color) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
     tile->setColorType(color);
-    state_.colors[static_cast<size_t>(tile->getTileTag() - 1)] = tile->getTileColor();
+    state_.colors[static_cast<size_t>(tile->getCell())] = tile->getTileColor();
 }
 
 void PlayForm::setTileBarrier(TzTmxTile* tile, int count) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
     tile->setBarrierCount(count);
-    state_.barriers[static_cast<size_t>(tile->getTileTag() - 1)] = count;
+    state_.barriers[static_cast<size_t>(tile->getCell())] = count;
     if (map_) {
         map_->showBarrierByTag(tile->getTileTag());
     }
 }
 
 void PlayForm::setTileDiamond(TzTmxTile* tile) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
-    state_.diamonds[static_cast<size_t>(tile->getTileTag() - 1)] = 1;
+    state_.diamonds[static_cast<size_t>(tile->getCell())] = 1;
     map_->showDiamondByTag(tile->getTileTag());
 }
 
@@ -423,7 +423,7 @@ void PlayForm::placeBird(TzTmxTile* tile) {
         roleWidget_->setPosition(tile->getPosition() * boardScale_);
         roleWidget_->setVisible(true);
     }
-    state_.bird = tile->getTileTag() - 1;
+    state_.bird = tile->getCell();
 }
 
 void PlayForm::createRole() {
@@ -468,15 +468,15 @@ void PlayForm::playSound(RES_SOUND_ID id) {
 void PlayForm::onClickedTile(TzTmxTile* tile) {
     if (effects_ && tile != nullptr) {
         effects_->playerActed();
-        if (!state_.ended && !rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+        if (!state_.ended && !rules::canMoveTo(state_, tile->getCell())) {
             effects_->refused(tile);
         }
     }
-    if (tile == nullptr || !rules::takesTap(state_, tile->getTileTag() - 1)) {
+    if (tile == nullptr || !rules::takesTap(state_, tile->getCell())) {
         return;
     }
     playSound(RES_SOUND_ID_CLICK);
-    if (rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+    if (rules::canMoveTo(state_, tile->getCell())) {
         jumpToTarget(tile);
     }
 }
@@ -499,7 +499,7 @@ void PlayForm::checkEliminate(TzTmxTile* tile) {
         return;
     }
     placeBird(tile);
-    showLanding(rules::land(state_, tile->getTileTag() - 1, dice()));
+    showLanding(rules::land(state_, tile->getCell(), dice()));
 }
 
 void PlayForm::showLanding(const rules::Landing& r) {
@@ -547,7 +547,7 @@ void PlayForm::disTile_All(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
-    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getTileTag() - 1))) {
+    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getCell()))) {
         if (std::find(eliminateTiles.begin(), eliminateTiles.end(), t) == eliminateTiles.end()) {
             eliminateTiles.push_back(t);
         }
@@ -564,7 +564,7 @@ bool PlayForm::checkFinishGame(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return true;
     }
-    return rules::isBoxedIn(state_, tile->getTileTag() - 1);
+    return rules::isBoxedIn(state_, tile->getCell());
 }
 
 NavMenuForm* PlayForm::navMenu() const {
@@ -661,7 +661,7 @@ void PlayForm::stopDiamondTimer() {
 }
 
 bool PlayForm::isFreeForPlacement(int tag, const TzTmxTile* tile) const {
-    return tile != nullptr && rules::isFreeForPlacement(state_, tag - 1);
+    return tile != nullptr && rules::isFreeForPlacement(state_, cellOfTag(tag));
 }
 
 void PlayForm::updateGameDiamond(float /*dt*/) {
@@ -670,7 +670,7 @@ void PlayForm::updateGameDiamond(float /*dt*/) {
     }
     const int cell = rules::dropDiamond(state_, gameDraws());
     if (cell >= 0) {
-        map_->showDiamondByTag(cell + 1);
+        map_->showDiamondByTag(tagOfCell(cell));
     }
 }
 
@@ -678,7 +678,7 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
-    rules::collectDiamond(state_, tile->getTileTag() - 1);
+    rules::collectDiamond(state_, tile->getCell());
     std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
     map_->hideDiamondByTag(tile->getTileTag(), [self] {
         auto play = self.lock();
@@ -731,7 +731,7 @@ void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
     if (tile == nullptr || !map_) {
         return;
     }
-    rules::putBarrier(state_, tile->getTileTag() - 1, count);
+    rules::putBarrier(state_, tile->getCell(), count);
     tile->setBarrierCount(count);
     map_->showBarrierByTag(tile->getTileTag());
 }
@@ -739,7 +739,7 @@ void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
 void PlayForm::checkBarriers() {
     std::vector<int> group;
     for (const TzTmxTile* t : eliminateTiles) {
-        group.push_back(t->getTileTag() - 1);
+        group.push_back(t->getCell());
     }
     showBarrierWear(rules::wearBarriers(state_, group));
 }
@@ -768,13 +768,13 @@ void PlayForm::hideBarrierByTag(int tag) {
         return;
     }
     map_->hideBarrierByTag(tag, {});
-    std::erase(state_.barrierOrder, tag - 1);
+    std::erase(state_.barrierOrder, cellOfTag(tag));
 }
 
 std::vector<int> PlayForm::getRimTileTags(int tag) const {
-    std::vector<int> tags = rules::neighbours(state_, tag - 1);
+    std::vector<int> tags = rules::neighbours(state_, cellOfTag(tag));
     for (int& t : tags) {
-        ++t;
+        t = tagOfCell(t);
     }
     return tags;
 }
