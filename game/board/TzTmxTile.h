@@ -65,12 +65,12 @@ public:
     virtual int getBarrierCount() const { return barrierCount_; }
     virtual void setBarrierCount(int count) { barrierCount_ = count; }
 
-    // Sets the look and its image; blank also picks one of the blank variants at random.
-    // A value outside the four looks is refused with a log line.
-    void setColorType(ETileColorType color);
-    // The same with the blank variant chosen by the caller (the rules draw it), so nothing is
-    // drawn here.
+    // Sets the look and its image, a blank in the variant chosen by the caller (the game draws
+    // it through the rules), so nothing is drawn here. A value outside the four looks is refused
+    // with a log line.
     void setColorType(ETileColorType color, int blankVariant);
+    // The same, a blank in the first variant.
+    void setColorType(ETileColorType color);
     // Blank again after an elimination, with a small burst at the tile's centre.
     void backBlank();
     void backBlank(int blankVariant);

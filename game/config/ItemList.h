@@ -9,6 +9,7 @@
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
 #include "engine/core/Object.h"
+#include "rules/Rewards.h"
 
 class MessageList;
 
@@ -33,9 +34,8 @@ public:
     // first, then 1 to 7) and when it was collected, in seconds since the epoch (0 before).
     static constexpr const char* kLoginDayKey = "Enum_SaveID_LoginDay";
     static constexpr const char* kLoginTimeKey = "Enum_SaveID_LoginDateTime";
-    static constexpr int kLoginDays = 7;
-    // A reward waits a full day after the one before.
-    static constexpr int64_t kLoginWait = 86400;
+    static constexpr int kLoginDays = rules::kSignInDays;
+    static constexpr int64_t kLoginWait = rules::kSignInWait;
 
     std::vector<SignItem*> getLoginRewardList() const;
     // The first reward whose id is the day, or null.

@@ -111,7 +111,7 @@ bool PlayForm::init() {
     if (!Form::init()) {
         return false;
     }
-    map_ = TzTmxMap::createMap(kMapFile);
+    map_ = TzTmxMap::createMap(kMapFile, [] { return rules::drawVariant(gameDraws()); });
     if (!map_) {
         perch::log("play: no board from %s", kMapFile);
         return false;
@@ -378,7 +378,8 @@ void PlayForm::setTileColor(TzTmxTile* tile, ETileColorType color) {
     if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
-    tile->setColorType(color);
+    // A blank takes its look from the game's draws, as the rules' blanks do.
+    tile->setColorType(color, color == ETileColorType_BLANK ? rules::drawVariant(gameDraws()) : 0);
     state_.colors[static_cast<size_t>(tile->getCell())] = tile->getTileColor();
 }
 
@@ -691,7 +692,7 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
             return;
         }
         menu->showAddDiamondsAnimation(tools().toWorldPoint(play->roleWidget_),
-                                       tools().random(2, 8));
+                                       rules::drawDiamondCredit(gameDraws()));
     });
     playSound(RES_SOUND_ID_DIAMOND);
 }
@@ -705,7 +706,7 @@ void PlayForm::updateGameBarrier() {
     if (record == nullptr || state_.scoreSinceBarrier < record->getEveryScore()) {
         return;
     }
-    if (tools().random(1, 100) <= record->getRandom()) {
+    if (rules::drawBarrierChance(gameDraws(), record->getRandom())) {
         showBarrier();
     }
 }
