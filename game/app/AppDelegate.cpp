@@ -9,7 +9,6 @@
 #include "engine/core/Stage.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
@@ -87,7 +86,7 @@ void AppDelegate::initGameConfig() {
             PlayEffects::setTeachingGame(true);
         });
     }
-    perch::SettingsStore::instance().flush();
+    SaveManage::getInstance()->flush();
 }
 
 void AppDelegate::applicationDidEnterBackground() {

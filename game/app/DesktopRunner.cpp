@@ -38,13 +38,13 @@
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
 #include "engine/platform/SdlEventPump.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
+#include "save/SaveManage.h"
 #include "util/ScreenMetrics.h"
 
 namespace {
@@ -60,16 +60,16 @@ constexpr const char* kWindowFull = "Window_Fullscreen";
 
 // The window's place as it was when the game was last closed, if it was ever saved.
 std::optional<perch::Window::Placement> rememberedWindow() {
-    auto& store = perch::SettingsStore::instance();
-    if (!store.hasKey(kWindowW) || !store.hasKey(kWindowH)) {
+    SaveManage& saves = *SaveManage::getInstance();
+    if (!saves.hasKey(kWindowW) || !saves.hasKey(kWindowH)) {
         return std::nullopt;
     }
     perch::Window::Placement p;
-    p.x = store.getInt(kWindowX, 0);
-    p.y = store.getInt(kWindowY, 0);
-    p.width = store.getInt(kWindowW, 0);
-    p.height = store.getInt(kWindowH, 0);
-    p.fullscreen = store.getBool(kWindowFull, false);
+    p.x = saves.getKeyInt(kWindowX, 0);
+    p.y = saves.getKeyInt(kWindowY, 0);
+    p.width = saves.getKeyInt(kWindowW, 0);
+    p.height = saves.getKeyInt(kWindowH, 0);
+    p.fullscreen = saves.getKeyBool(kWindowFull, false);
     // A damaged value gives the usual first window, not a sliver or a giant.
     if (p.width < 160 || p.height < 240 || p.width > 16384 || p.height > 16384) {
         return std::nullopt;
@@ -85,13 +85,13 @@ void rememberWindow(const perch::Window* view) {
     if (p.width <= 0 || p.height <= 0) {
         return;
     }
-    auto& store = perch::SettingsStore::instance();
-    store.transaction([&] {
-        store.setInt(kWindowX, p.x);
-        store.setInt(kWindowY, p.y);
-        store.setInt(kWindowW, p.width);
-        store.setInt(kWindowH, p.height);
-        store.setBool(kWindowFull, p.fullscreen);
+    SaveManage& saves = *SaveManage::getInstance();
+    saves.saveTogether([&] {
+        saves.setKeyInt(kWindowX, p.x);
+        saves.setKeyInt(kWindowY, p.y);
+        saves.setKeyInt(kWindowW, p.width);
+        saves.setKeyInt(kWindowH, p.height);
+        saves.setKeyBool(kWindowFull, p.fullscreen);
     });
 }
 
@@ -189,8 +189,8 @@ public:
         }
         perch::Stage::current().reset();
         perch::installAudio(nullptr);
-        perch::SettingsStore::instance().flush();
-        perch::SettingsStore::instance().close();
+        SaveManage::getInstance()->flush();
+        SaveManage::getInstance()->close();
         perch::Application::instance().releaseView();
         SDL_Quit();
     }
@@ -359,7 +359,7 @@ std::unique_ptr<AppDelegate> launchGame(const Options& opt, std::optional<uint32
 #ifdef __EMSCRIPTEN__
     // The launch already saves (the install time, the first visit): each commit has to reach
     // the browser's storage from the very first one.
-    perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+    SaveManage::getInstance()->setCommitHook(syncWebSaves);
 #endif
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();

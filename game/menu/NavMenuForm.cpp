@@ -18,7 +18,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
@@ -309,9 +308,7 @@ void NavMenuForm::showLoginRewardForm() {
             menu->showAddDiamonds(item->getFNumber());
         } else if (item->getFType() == kSignRewardUnlock && !item->getFUnlockKey().empty()) {
             // A bird: owned from now on, as the popup tells the player.
-            auto& store = perch::SettingsStore::instance();
-            store.setBool(item->getFUnlockKey(), true);
-            store.flush();
+            SaveManage::getInstance()->unlock(item->getFUnlockKey());
         }
         menu->showBuySuccess(
             item->getFIcon(), 1.0f,

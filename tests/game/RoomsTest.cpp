@@ -166,4 +166,13 @@ TEST(Rooms, OnlyScreensAndTheConsoleShareAGameKnot) {
     }
 }
 
+// The saved values have one door: every other room of the game asks save/.
+TEST(Rooms, OnlyTheSaveRoomIncludesTheSettingsStore) {
+    for (const auto& inc : includes()) {
+        if (inc.target == "engine/platform/SettingsStore.h" && inc.file.rfind("game/", 0) == 0) {
+            EXPECT_EQ(roomOf(inc.file), "game/save") << inc.file;
+        }
+    }
+}
+
 }  // namespace
