@@ -14,12 +14,6 @@ namespace {
 
 perch::Size pending;
 
-constexpr WINDOW_ID kDialogs[] = {
-    WINDOW_ID_ALERT,       WINDOW_ID_UNLOCK_ITEM, WINDOW_ID_BUY_SUCCESS,
-    WINDOW_ID_SHOP,        WINDOW_ID_SETTING,     WINDOW_ID_GIFT_REWARD,
-    WINDOW_ID_SIGN_REWARD, WINDOW_ID_GAME_OVER,   WINDOW_ID_HELP,
-};
-
 }  // namespace
 
 namespace Relayout {
@@ -51,8 +45,9 @@ bool canRelayoutNow() {
     if (scene == nullptr || scene->getName() != "home") {
         return false;
     }
-    for (WINDOW_ID id : kDialogs) {
-        if (UIManager::getInstance()->findForm(id) != nullptr) {
+    for (int i = 0; i < WINDOW_ID_COUNT; ++i) {
+        const auto id = static_cast<WINDOW_ID>(i);
+        if (isDialogWindow(id) && UIManager::getInstance()->findForm(id) != nullptr) {
             return false;
         }
     }
