@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 

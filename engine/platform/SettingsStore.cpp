@@ -14,8 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/MoveNoReplace.h"
 
 namespace perch {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
 #include "engine/text/LineBreak.h"

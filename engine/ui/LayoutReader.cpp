@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"

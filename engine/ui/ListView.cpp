@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "play/PlayEffects.h"
 #include "play/PlayForm.h"
 #include "play/RaisedCopy.h"

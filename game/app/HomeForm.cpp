@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/GameScene.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/TextAtlas.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Player.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"

@@ -3,25 +3,19 @@
 #include "app/AppDelegate.h"
 #include "app/GameScene.h"
 #include "app/HomeForm.h"
-#include "app/ScreenMetrics.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Widget.h"
-#include "forms/NavMenuForm.h"
 #include "forms/UIManager.h"
+#include "menu/NavMenuForm.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
 perch::Size pending;
-
-constexpr WINDOW_ID kDialogs[] = {
-    WINDOW_ID_ALERT,       WINDOW_ID_UNLOCK_ITEM, WINDOW_ID_BUY_SUCCESS,
-    WINDOW_ID_SHOP,        WINDOW_ID_SETTING,     WINDOW_ID_GIFT_REWARD,
-    WINDOW_ID_SIGN_REWARD, WINDOW_ID_GAME_OVER,   WINDOW_ID_HELP,
-};
 
 }  // namespace
 
@@ -54,8 +48,9 @@ bool canRelayoutNow() {
     if (scene == nullptr || (scene->getName() != "home" && scene->getName() != "game")) {
         return false;
     }
-    for (WINDOW_ID id : kDialogs) {
-        if (UIManager::getInstance()->findForm(id) != nullptr) {
+    for (int i = 0; i < WINDOW_ID_COUNT; ++i) {
+        const auto id = static_cast<WINDOW_ID>(i);
+        if (isDialogWindow(id) && UIManager::getInstance()->findForm(id) != nullptr) {
             return false;
         }
     }

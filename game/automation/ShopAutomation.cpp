@@ -23,8 +23,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 #include "forms/AlertDialog.h"
-#include "forms/NotificationNames.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "config/ConfigDataCenter.h"
 #include "config/JsonRecord.h"
 #include "config/MessageList.h"
-#include "engine/platform/SettingsStore.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
 
@@ -124,18 +123,15 @@ bool ItemList::isLoginRewardAvailable() const {
 }
 
 int ItemList::getLoginDay() const {
-    return perch::SettingsStore::instance().getInt(kLoginDayKey, 0);
+    return SaveManage::getInstance()->getSignInDay();
 }
 
 int64_t ItemList::getLastLoginTime() const {
-    return SaveManage::timeFromStore(perch::SettingsStore::instance().getInt64(kLoginTimeKey, 0));
+    return SaveManage::getInstance()->getSignInTime();
 }
 
 void ItemList::saveLastLoginTime(int day, int64_t time) const {
-    auto& store = perch::SettingsStore::instance();
-    store.setInt(kLoginDayKey, day);
-    store.setInt64(kLoginTimeKey, time);
-    store.flush();
+    SaveManage::getInstance()->saveSignIn(day, time);
 }
 
 std::vector<DecoItem*> ItemList::getDecoItemList() const {

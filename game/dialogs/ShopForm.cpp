@@ -5,30 +5,23 @@
 #include "app/GameScene.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NavMenuForm.h"
-#include "forms/NotificationNames.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 void setShown(perch::Widget* widget, bool shown) {
     if (widget != nullptr) {

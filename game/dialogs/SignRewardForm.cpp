@@ -7,29 +7,23 @@
 #include "config/Message.h"
 #include "config/MessageList.h"
 #include "config/SignItem.h"
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
 // The button's look while there is nothing to collect, over its grey image.
 const perch::Color3B kGreyTint{190, 190, 190};
 const perch::Color3B kNoTint{255, 255, 255};
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 std::string messageText(int id) {
     const Message* message = MessageList::getInstance()->getMessageByID(id);

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "platform/SupSDK.h"
 #include "platform/UrlEncode.h"
 #include "platform/VideoOverlay.h"

@@ -6,9 +6,9 @@
 
 #include "config/MessageList.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/core/Sprite.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
+#include "engine/render/Sprite.h"
 
 std::shared_ptr<VideoOverlay> VideoOverlay::create(std::function<void()> onFinished) {
     auto overlay = perch::createInit<VideoOverlay>();

@@ -5,9 +5,9 @@
 
 #include "app/HomeForm.h"
 #include "config/MessageList.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
@@ -18,13 +18,6 @@
 #include "util/GTools.h"
 
 namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 bool shown(const perch::Widget* w) {
     return w != nullptr && w->isVisible();

@@ -7,7 +7,7 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/actions/Actions.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"

@@ -8,31 +8,31 @@
 #include <cstdlib>
 
 #include "app/GameScene.h"
-#include "app/ScreenMetrics.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "forms/KeyTouch.h"
-#include "forms/NavMenuForm.h"
-#include "forms/NotificationNames.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Player.h"
 #include "play/BirdShadow.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 #include "util/Scenery.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ bool PlayForm::init() {
     if (!Form::init()) {
         return false;
     }
-    map_ = TzTmxMap::createMap(kMapFile);
+    map_ = TzTmxMap::createMap(kMapFile, [] { return rules::drawVariant(gameDraws()); });
     if (!map_) {
         perch::log("play: no board from %s", kMapFile);
         return false;
@@ -165,7 +165,7 @@ void PlayForm::onKeyPressed(int keyCode, perch::Event& event) {
         const int x = getBirdColumn() + w.dx;
         const int y = getBirdRow() + w.dy;
         TzTmxTile* target = x >= 0 && x < mapWidth() && y >= 0 && y < mapHeight()
-                                ? map_->getTmxTileByTag(y * mapWidth() + x + 1)
+                                ? map_->getTmxTileByTag(tagOfCell(y * mapWidth() + x))
                                 : nullptr;
         if (target != nullptr) {
             KeyTouch::press(keyCode, target);
@@ -428,7 +428,7 @@ void PlayForm::placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel
 // --- the rules' state on the board -------------------------------------------------------------
 
 TzTmxTile* PlayForm::tileAt(int cell) const {
-    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(cell + 1) : nullptr;
+    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(tagOfCell(cell)) : nullptr;
 }
 
 std::vector<TzTmxTile*> PlayForm::tilesAt(const std::vector<int>& cells) const {
@@ -453,29 +453,30 @@ rules::Dice PlayForm::dice() {
 }
 
 void PlayForm::setTileColor(TzTmxTile* tile, ETileColorType color) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
-    tile->setColorType(color);
-    state_.colors[static_cast<size_t>(tile->getTileTag() - 1)] = tile->getTileColor();
+    // A blank takes its look from the game's draws, as the rules' blanks do.
+    tile->setColorType(color, color == ETileColorType_BLANK ? rules::drawVariant(gameDraws()) : 0);
+    state_.colors[static_cast<size_t>(tile->getCell())] = tile->getTileColor();
 }
 
 void PlayForm::setTileBarrier(TzTmxTile* tile, int count) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
     tile->setBarrierCount(count);
-    state_.barriers[static_cast<size_t>(tile->getTileTag() - 1)] = count;
+    state_.barriers[static_cast<size_t>(tile->getCell())] = count;
     if (map_) {
         map_->showBarrierByTag(tile->getTileTag());
     }
 }
 
 void PlayForm::setTileDiamond(TzTmxTile* tile) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
-    state_.diamonds[static_cast<size_t>(tile->getTileTag() - 1)] = 1;
+    state_.diamonds[static_cast<size_t>(tile->getCell())] = 1;
     map_->showDiamondByTag(tile->getTileTag());
 }
 
@@ -501,7 +502,7 @@ void PlayForm::placeBird(TzTmxTile* tile) {
         roleWidget_->setPosition(tile->getPosition() * boardScale_);
         roleWidget_->setVisible(true);
     }
-    state_.bird = tile->getTileTag() - 1;
+    state_.bird = tile->getCell();
 }
 
 void PlayForm::createRole() {
@@ -552,15 +553,15 @@ void PlayForm::playSound(RES_SOUND_ID id) {
 void PlayForm::onClickedTile(TzTmxTile* tile) {
     if (effects_ && tile != nullptr) {
         effects_->playerActed();
-        if (!state_.ended && !rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+        if (!state_.ended && !rules::canMoveTo(state_, tile->getCell())) {
             effects_->refused(tile);
         }
     }
-    if (tile == nullptr || !rules::takesTap(state_, tile->getTileTag() - 1)) {
+    if (tile == nullptr || !rules::takesTap(state_, tile->getCell())) {
         return;
     }
     playSound(RES_SOUND_ID_CLICK);
-    if (rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+    if (rules::canMoveTo(state_, tile->getCell())) {
         jumpToTarget(tile);
     }
 }
@@ -583,7 +584,7 @@ void PlayForm::checkEliminate(TzTmxTile* tile) {
         return;
     }
     placeBird(tile);
-    showLanding(rules::land(state_, tile->getTileTag() - 1, dice()));
+    showLanding(rules::land(state_, tile->getCell(), dice()));
 }
 
 void PlayForm::showLanding(const rules::Landing& r) {
@@ -631,7 +632,7 @@ void PlayForm::disTile_All(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
-    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getTileTag() - 1))) {
+    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getCell()))) {
         if (std::find(eliminateTiles.begin(), eliminateTiles.end(), t) == eliminateTiles.end()) {
             eliminateTiles.push_back(t);
         }
@@ -648,7 +649,7 @@ bool PlayForm::checkFinishGame(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return true;
     }
-    return rules::isBoxedIn(state_, tile->getTileTag() - 1);
+    return rules::isBoxedIn(state_, tile->getCell());
 }
 
 NavMenuForm* PlayForm::navMenu() const {
@@ -745,7 +746,7 @@ void PlayForm::stopDiamondTimer() {
 }
 
 bool PlayForm::isFreeForPlacement(int tag, const TzTmxTile* tile) const {
-    return tile != nullptr && rules::isFreeForPlacement(state_, tag - 1);
+    return tile != nullptr && rules::isFreeForPlacement(state_, cellOfTag(tag));
 }
 
 void PlayForm::updateGameDiamond(float /*dt*/) {
@@ -754,7 +755,7 @@ void PlayForm::updateGameDiamond(float /*dt*/) {
     }
     const int cell = rules::dropDiamond(state_, gameDraws());
     if (cell >= 0) {
-        map_->showDiamondByTag(cell + 1);
+        map_->showDiamondByTag(tagOfCell(cell));
     }
 }
 
@@ -762,7 +763,7 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
-    rules::collectDiamond(state_, tile->getTileTag() - 1);
+    rules::collectDiamond(state_, tile->getCell());
     std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
     map_->hideDiamondByTag(tile->getTileTag(), [self] {
         auto play = self.lock();
@@ -775,7 +776,7 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
             return;
         }
         menu->showAddDiamondsAnimation(tools().toWorldPoint(play->roleWidget_),
-                                       tools().random(2, 8));
+                                       rules::drawDiamondCredit(gameDraws()));
     });
     playSound(RES_SOUND_ID_DIAMOND);
 }
@@ -789,7 +790,7 @@ void PlayForm::updateGameBarrier() {
     if (record == nullptr || state_.scoreSinceBarrier < record->getEveryScore()) {
         return;
     }
-    if (tools().random(1, 100) <= record->getRandom()) {
+    if (rules::drawBarrierChance(gameDraws(), record->getRandom())) {
         showBarrier();
     }
 }
@@ -815,7 +816,7 @@ void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
     if (tile == nullptr || !map_) {
         return;
     }
-    rules::putBarrier(state_, tile->getTileTag() - 1, count);
+    rules::putBarrier(state_, tile->getCell(), count);
     tile->setBarrierCount(count);
     map_->showBarrierByTag(tile->getTileTag());
 }
@@ -823,7 +824,7 @@ void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
 void PlayForm::checkBarriers() {
     std::vector<int> group;
     for (const TzTmxTile* t : eliminateTiles) {
-        group.push_back(t->getTileTag() - 1);
+        group.push_back(t->getCell());
     }
     showBarrierWear(rules::wearBarriers(state_, group));
 }
@@ -852,13 +853,13 @@ void PlayForm::hideBarrierByTag(int tag) {
         return;
     }
     map_->hideBarrierByTag(tag, {});
-    std::erase(state_.barrierOrder, tag - 1);
+    std::erase(state_.barrierOrder, cellOfTag(tag));
 }
 
 std::vector<int> PlayForm::getRimTileTags(int tag) const {
-    std::vector<int> tags = rules::neighbours(state_, tag - 1);
+    std::vector<int> tags = rules::neighbours(state_, cellOfTag(tag));
     for (int& t : tags) {
-        ++t;
+        t = tagOfCell(t);
     }
     return tags;
 }

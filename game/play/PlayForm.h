@@ -47,7 +47,7 @@ public:
     static constexpr int kMinGroup = rules::kMinGroup;
     // Seconds between the end of a game and the game-over hand-over.
     static constexpr float kGameOverDelay = 1.0f;
-    static constexpr float kDiamondInterval = 30.0f;
+    static constexpr float kDiamondInterval = rules::kDiamondInterval;
     static constexpr int kMaxEnergy = rules::kMaxEnergy;
     static constexpr int kMaxSteps = rules::kMaxSteps;
     static constexpr int kMaxDiamonds = rules::kMaxDiamonds;

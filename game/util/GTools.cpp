@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/ScreenMetrics.h"
 #include "engine/core/Node.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Language.h"
@@ -12,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 GTools* g_tools = nullptr;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
 #include "engine/text/Label.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/Window.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "support/RenderFixture.h"
 

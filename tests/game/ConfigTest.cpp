@@ -13,9 +13,9 @@
 #include "config/JsonRecord.h"
 #include "config/MessageList.h"
 #include "config/Sound.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/Log.h"
 
 namespace fs = std::filesystem;
 

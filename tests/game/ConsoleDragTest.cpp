@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "automation/Console.h"
+#include "engine/core/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Panel.h"
 #include "gesture/CTouchManager.h"
 #include "support/StageFixture.h"

@@ -1,4 +1,4 @@
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include "config/SignItem.h"
 #include "engine/events/NotificationCenter.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 

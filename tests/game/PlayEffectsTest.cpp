@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/KeyMap.h"
 #include "engine/render/Texture.h"

@@ -10,21 +10,21 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/TextAtlas.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 

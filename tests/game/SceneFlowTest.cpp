@@ -12,11 +12,11 @@
 #include "engine/core/Scene.h"
 #include "engine/events/NotificationCenter.h"
 #include "forms/AlertDialog.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "play/PlayForm.h"
 #include "sound/SoundList.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 

@@ -9,10 +9,10 @@
 #include "dialogs/HelpForm.h"
 #include "dialogs/SettingForm.h"
 #include "engine/events/NotificationCenter.h"
-#include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 

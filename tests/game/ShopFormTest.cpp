@@ -24,13 +24,13 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Panel.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayForm.h"
 #include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 

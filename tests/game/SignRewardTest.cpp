@@ -14,11 +14,11 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "meta/Permission.h"
 #include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::kNow;
 using nav_test::NavFixture;

@@ -5,11 +5,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "gesture/CTouchManager.h"
 #include "gesture/SampleGestures.h"
 #include "support/StageFixture.h"

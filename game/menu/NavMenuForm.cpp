@@ -1,9 +1,8 @@
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "app/ScreenMetrics.h"
 #include "config/ItemList.h"
 #include "config/Message.h"
 #include "config/MessageList.h"
@@ -16,21 +15,21 @@
 #include "dialogs/SignRewardForm.h"
 #include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
+#include "util/ScreenMetrics.h"
 
 using perch::Call;
 using perch::Delay;
@@ -309,9 +308,7 @@ void NavMenuForm::showLoginRewardForm() {
             menu->showAddDiamonds(item->getFNumber());
         } else if (item->getFType() == kSignRewardUnlock && !item->getFUnlockKey().empty()) {
             // A bird: owned from now on, as the popup tells the player.
-            auto& store = perch::SettingsStore::instance();
-            store.setBool(item->getFUnlockKey(), true);
-            store.flush();
+            SaveManage::getInstance()->unlock(item->getFUnlockKey());
         }
         menu->showBuySuccess(
             item->getFIcon(), 1.0f,

@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "forms/AlertDialog.h"
 #include "forms/Form.h"
+#include "rules/Rewards.h"
 
 class SignItem;
 
@@ -43,9 +44,8 @@ public:
     // Height of the row of sign-in, gift and shop buttons, in design points.
     static constexpr float kButtonRowY = 100.0f;
     static constexpr float kButtonReenable = 0.5f;
-    static constexpr int kGiftDiamonds = 10;
-    // Seconds between two gifts, counted from the last tap.
-    static constexpr int64_t kGiftWait = 30;
+    static constexpr int kGiftDiamonds = rules::kGiftDiamonds;
+    static constexpr int64_t kGiftWait = rules::kGiftWait;
     static constexpr const char* kGiftTimer = "updateGiftTime";
     // A sign-in reward of this kind is a bird, owned once its unlock key is set.
     static constexpr int kSignRewardUnlock = 1;
