@@ -131,10 +131,16 @@ bool ItemList::isLoginRewardAvailable() const {
     const int64_t now = GTools::getInstance()->currentMachineTime();
     const int64_t last = getLastLoginTime();
     if (last >= now) {
-        // The clock was set back, or a reward was taken this very second.
+        // The clock was set back, or a reward was taken this very second. A claim more than a
+        // wait ahead counts from now, so a clock once set far ahead cannot lock the ladder.
+        if (last - now > kLoginWait) {
+            perch::SettingsStore::instance().setInt64(kLoginTimeKey, now);
+            perch::SettingsStore::instance().flush();
+        }
         return false;
     }
-    return now - last >= kLoginWait && getLoginDay() < kLoginDays;
+    // Compared without a difference that a saved time far in the past would overflow.
+    return last <= now - kLoginWait && getLoginDay() < kLoginDays;
 }
 
 int ItemList::getLoginDay() const {
