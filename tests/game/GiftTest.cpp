@@ -173,6 +173,19 @@ TEST_F(GiftTest, AWatchedVideoAddsExactlyTenAndAnUnfinishedOneNothing) {
     EXPECT_EQ(balance(), 17);
 }
 
+TEST_F(GiftTest, ASkippedVideoGivesNothing) {
+    buildHome();
+    seconds(30);
+    tap(gift());
+    ASSERT_NE(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    advance(0.5);
+    tapAt({320, 480});  // "tap to skip"
+    advance(0.1);
+    EXPECT_EQ(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    advance(2);
+    EXPECT_EQ(balance(), 0);
+}
+
 TEST_F(GiftTest, CountdownShowsTheTrueWaitAfterTheClockWentBack) {
     struct Case {
         int64_t lastAhead;  // the saved time minus now
