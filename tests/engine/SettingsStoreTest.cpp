@@ -614,7 +614,11 @@ TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
         EXPECT_TRUE(store().getBool("new", false));
         store().close();
         c.undo(dir.path(), dbPath(), vfs);
-        ASSERT_EQ(logLines().size(), 1u);
+        // A full disk may clear during the run, so the file is tried until the end, and then
+        // the changes it never took are named.
+        const bool triedToTheEnd = std::string(c.name) == "DiskFull";
+        ASSERT_EQ(logLines().size(), triedToTheEnd ? 2u : 1u)
+            << ::testing::PrintToString(logLines());
         EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
     };
     if (c.simulated) {
