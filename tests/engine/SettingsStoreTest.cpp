@@ -752,46 +752,47 @@ TEST_F(SettingsStoreTest, FullDiskAtLaunchIsTriedAgainAtTheNextWrite) {
     EXPECT_EQ(logLines().size(), 2u);
 }
 
-// Another program holds the write lock from before the change until after the game has closed:
-// the change is lost, and the log says which.
-TEST_F(SettingsStoreTest, ALockHeldThroughCloseSaysWhatIsLost) {
-    makeSavedFile();
-    ASSERT_TRUE(store().open(dbPath()));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    clearLog();
-    store().setInt("diamonds", 500);
-    store().setBool("sound", true);
-    EXPECT_EQ(store().getInt("diamonds", -1), 500) << "kept for the run";
-    store().close();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    ASSERT_EQ(logLines().size(), 2u) << ::testing::PrintToString(logLines());
-    const std::string& last = logLines()[1];
-    EXPECT_NE(last.find("2 change(s) could not be saved"), std::string::npos) << last;
-    EXPECT_NE(last.find("database is locked"), std::string::npos) << last;
-    EXPECT_NE(last.find("diamonds, sound"), std::string::npos) << last;
-    ASSERT_TRUE(store().open(dbPath()));
-    expectSavedValues();
-}
-
-// The same lock let go before the game closes: what waited is stored at close, and nothing is
-// said to be lost.
-TEST_F(SettingsStoreTest, ALockLetGoBeforeCloseLosesNothing) {
-    makeSavedFile();
-    ASSERT_TRUE(store().open(dbPath()));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    clearLog();
-    store().setInt("diamonds", 500);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    store().close();
-    EXPECT_EQ(logLines().size(), 1u) << ::testing::PrintToString(logLines());
-    ASSERT_TRUE(store().open(dbPath()));
-    EXPECT_EQ(store().getInt("diamonds", -1), 500);
+// Another program holds the write lock from before the changes: let go before the game closes,
+// what waited is stored at close; held until after, the changes are lost, and the log says
+// which.
+TEST_F(SettingsStoreTest, ALockHeldByAnotherProgram) {
+    for (const bool letGoBeforeClose : {true, false}) {
+        SCOPED_TRACE(letGoBeforeClose ? "let go before close" : "held through close");
+        makeSavedFile();
+        ASSERT_TRUE(store().open(dbPath()));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto letGo = [&] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        };
+        clearLog();
+        store().setInt("diamonds", 500);
+        store().setBool("sound", true);
+        EXPECT_EQ(store().getInt("diamonds", -1), 500) << "kept for the run";
+        if (letGoBeforeClose) {
+            letGo();
+        }
+        store().close();
+        if (!letGoBeforeClose) {
+            letGo();
+        }
+        ASSERT_TRUE(store().open(dbPath()));
+        if (letGoBeforeClose) {
+            EXPECT_EQ(logLines().size(), 1u) << ::testing::PrintToString(logLines());
+            EXPECT_EQ(store().getInt("diamonds", -1), 500);
+            EXPECT_TRUE(store().getBool("sound", false));
+        } else {
+            ASSERT_EQ(logLines().size(), 2u) << ::testing::PrintToString(logLines());
+            const std::string& last = logLines()[1];
+            EXPECT_NE(last.find("2 change(s) could not be saved"), std::string::npos) << last;
+            EXPECT_NE(last.find("database is locked"), std::string::npos) << last;
+            EXPECT_NE(last.find("diamonds, sound"), std::string::npos) << last;
+            expectSavedValues();
+        }
+        store().close();
+    }
 }
 
 // Twelve bytes of garbage just after the file's header (the schema page's own header): the

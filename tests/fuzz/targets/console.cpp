@@ -4,13 +4,8 @@
 #include <string>
 
 #include "app/HomeForm.h"
-#include "automation/BotAutomation.h"
 #include "automation/Console.h"
-#include "automation/NavAutomation.h"
-#include "automation/PlayAutomation.h"
-#include "automation/RewardAutomation.h"
-#include "automation/SettingsAutomation.h"
-#include "automation/ShopAutomation.h"
+#include "automation/GameAutomation.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/FileUtils.h"
@@ -66,12 +61,7 @@ BRAMBLE_FUZZ_TARGET(console) {
     std::ostringstream out;
     {
         Console console(host, out);
-        registerPlayAutomation(console);
-        registerNavAutomation(console);
-        registerRewardAutomation(console);
-        registerSettingsAutomation(console);
-        registerShopAutomation(console);
-        registerBotAutomation(console, host);
+        registerGameAutomation(console, host);
         std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
         console.run(in);
     }
