@@ -84,13 +84,14 @@ bool isNan(const std::variant<long long, double, bool>& v) {
     return f != nullptr && std::isnan(*f);
 }
 
-// What SQLite said, with the cause named where the disk is full: SQLite itself often calls that
-// a "disk I/O error" (the WAL index could not grow).
+// A full disk, by SQLite's code or the system's: SQLite itself often calls it a "disk I/O
+// error" (the WAL index could not grow).
 bool isDiskFull(sqlite3* db, int code) {
     const int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
     return (code & 0xff) == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT;
 }
 
+// What SQLite said, with the cause named where the disk is full.
 std::string describe(sqlite3* db, int code) {
     const std::string said = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     if (!isDiskFull(db, code)) {
@@ -513,9 +514,12 @@ namespace {
 std::string withFreshSchemaPage(const std::string& image, size_t pageSize) {
     sqlite3* db = nullptr;
     std::string out;
+    std::string madeSize;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         runSql(db, ("PRAGMA page_size = " + std::to_string(pageSize)).c_str()) == SQLITE_OK &&
-        runSql(db, kSchema) == SQLITE_OK) {
+        runSql(db, kSchema) == SQLITE_OK &&
+        runSql(db, "PRAGMA page_size", &madeSize) == SQLITE_OK &&
+        madeSize == std::to_string(pageSize)) {
         sqlite3_int64 size = 0;
         unsigned char* fresh = sqlite3_serialize(db, "main", &size, 0);
         if (fresh != nullptr && static_cast<size_t>(size) >= pageSize) {
@@ -551,10 +555,14 @@ void scanImage(std::string image, const TakeRow& take) {
     auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
     if (bytes != nullptr) {
         std::memcpy(bytes, image.data(), image.size());
+        bool ours = false;
+        std::string foreign;
+        // Only our own table is read: a view of that name in a hostile file could run forever.
         if (sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(image.size()),
                                 static_cast<sqlite3_int64>(image.size()),
                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) ==
-            SQLITE_OK) {
+                SQLITE_OK &&
+            checkSchema(db, ours, foreign) == SQLITE_OK && ours) {
             for (const char* order : {" ORDER BY key", " ORDER BY key DESC"}) {
                 sqlite3_stmt* stmt = nullptr;
                 const std::string sql = std::string(kSelectRows) + order;

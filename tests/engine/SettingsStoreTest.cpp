@@ -467,6 +467,9 @@ TEST_F(SettingsStoreTest, ForeignSchemaObjectsAreSetAside) {
         "CREATE INDEX by_kind ON settings (kind)",
         "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT "
         "NULL, value NOT NULL)",
+        // Rows without end in place of the table: nothing may read them for salvage.
+        "DROP TABLE settings; CREATE VIEW settings (key, kind, value) AS WITH RECURSIVE c(x) AS "
+        "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT 'k' || x, 'int', x FROM c",
     };
     for (const char* extra : extras) {
         SCOPED_TRACE(extra);
