@@ -20,14 +20,9 @@
 #include "app/Relayout.h"
 #include "app/WebLoop.h"
 #include "automation/Autoplay.h"
-#include "automation/BotAutomation.h"
 #include "automation/Console.h"
+#include "automation/GameAutomation.h"
 #include "automation/Monkey.h"
-#include "automation/NavAutomation.h"
-#include "automation/PlayAutomation.h"
-#include "automation/RewardAutomation.h"
-#include "automation/SettingsAutomation.h"
-#include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberParser.h"
@@ -165,12 +160,7 @@ std::string resizeCommand(Console& console, bool headless, const std::vector<std
 
 // Every command the console knows, on the desktop and in the page alike.
 void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
-    registerPlayAutomation(console);
-    registerNavAutomation(console);
-    registerRewardAutomation(console);
-    registerSettingsAutomation(console);
-    registerShopAutomation(console);
-    registerBotAutomation(console, host);
+    registerGameAutomation(console, host);
     console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
         return resizeCommand(console, headless, a);
     });

@@ -1,5 +1,8 @@
 #include "config/ItemList.h"
 
+#include <set>
+#include <string>
+
 #include "config/ConfigDataCenter.h"
 #include "config/JsonRecord.h"
 #include "config/MessageList.h"
@@ -75,12 +78,23 @@ void ItemList::build(const MessageList* messages) {
                                    signItems_.push_back(SignItem::fromJson(record));
                                    return signItems_.back()->getID();
                                });
+    // A bird's flag shares the store with the game's own values and with the other birds.
+    std::set<std::string> takenKeys = {kLoginDayKey, kLoginTimeKey};
+    for (int id = 0; id <= PS_SAVE_ID_MAX; ++id) {
+        takenKeys.insert(SaveMapping::getSaveKey(static_cast<SAVE_ID>(id)));
+    }
     JsonRecord::forEachElement(
-        config->decoitem(), ConfigDataCenter::kDecoItemFile, [this, messages](JsonRecord& record) {
+        config->decoitem(), ConfigDataCenter::kDecoItemFile,
+        [this, messages, &takenKeys](JsonRecord& record) {
             // Names are fixed in the language of this moment.
             const MessageList& texts =
                 messages != nullptr ? *messages : *MessageList::getInstance();
-            decoItems_.push_back(DecoItem::fromJson(record, texts));
+            auto item = DecoItem::fromJson(record, texts, takenKeys);
+            if (!item) {
+                return record.getPosition() * -1 - (1 << 20);  // refused: no id of its own
+            }
+            takenKeys.insert(item->getFUnlockKey());
+            decoItems_.push_back(std::move(item));
             return decoItems_.back()->getID();
         });
     JsonRecord::forEachElement(config->moregameitem(), ConfigDataCenter::kMoreGameItemFile,
@@ -116,10 +130,15 @@ bool ItemList::isLoginRewardAvailable() const {
     const int64_t now = GTools::getInstance()->currentMachineTime();
     const int64_t last = getLastLoginTime();
     if (last >= now) {
-        // The clock was set back, or a reward was taken this very second.
+        // The clock was set back, or a reward was taken this very second. A claim more than a
+        // wait ahead counts from now, so a clock once set far ahead cannot lock the ladder.
+        if (last - now > kLoginWait) {
+            SaveManage::getInstance()->saveSignIn(getLoginDay(), now);
+        }
         return false;
     }
-    return now - last >= kLoginWait && getLoginDay() < kLoginDays;
+    // Compared without a difference that a saved time far in the past would overflow.
+    return last <= now - kLoginWait && getLoginDay() < kLoginDays;
 }
 
 int ItemList::getLoginDay() const {

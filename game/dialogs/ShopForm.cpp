@@ -174,7 +174,7 @@ void ShopForm::refresh(perch::Object* /*sender*/) {
 }
 
 void ShopForm::onClickedItemCallBack(perch::Widget* row) {
-    if (row == nullptr) {
+    if (row == nullptr || closing_) {
         return;
     }
     playClick();
@@ -184,7 +184,7 @@ void ShopForm::onClickedItemCallBack(perch::Widget* row) {
 
 void ShopForm::onClickedBuyCallBack(perch::Widget* button) {
     DecoItem* item = ItemList::getInstance()->getDecoItemById(selectedItemID);
-    if (item == nullptr) {
+    if (item == nullptr || closing_) {
         return;
     }
     playClick();
@@ -209,6 +209,10 @@ void ShopForm::onClickedBuyCallBack(perch::Widget* button) {
 }
 
 void ShopForm::onClickedPlayCallBack(perch::Widget* button) {
+    if (closing_) {
+        // The shop is fading out: the game it would start dies with it, half begun.
+        return;
+    }
     playClick();
     delayEnableWidget(button, kButtonRest);
     if (DecoItem* item = ItemList::getInstance()->getDecoItemById(selectedItemID)) {
@@ -224,6 +228,7 @@ void ShopForm::onClickedPlayCallBack(perch::Widget* button) {
 }
 
 void ShopForm::closeForm(perch::Object* sender) {
+    closing_ = true;
     Form::closeForm(sender);
     closeFormAction2(rootWidget.get(), kBackground, kContent);
 }

@@ -137,6 +137,12 @@ void UnlockItemForm::buy() {
     }
     const int balance = DiamondBalance::get();
     const int price = item->getFNumber();
+    if (price < 0 || item->getFUnlockKey().empty()) {
+        // Nothing to unlock, or a price that would pay the player: no diamonds change hands.
+        perch::log("unlock dialog: bird %d cannot be bought (price %d, unlock key \"%s\")", itemID,
+                   price, item->getFUnlockKey().c_str());
+        return;
+    }
     if (balance < price) {
         if (menu != nullptr) {
             menu->showAlertDialog(kMsgTooFewDiamonds, true, {});

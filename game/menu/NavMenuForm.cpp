@@ -22,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
+#include "meta/DayReward.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
@@ -304,20 +305,22 @@ void NavMenuForm::showLoginRewardForm() {
         if (!menu || item == nullptr) {
             return;
         }
-        if (item->getFType() == 0) {
-            menu->showAddDiamonds(item->getFNumber());
+        // A bird the player already has is worth its diamonds instead.
+        const bool ownedBird = DayReward::isOwnedBird(*item);
+        if (item->getFType() == 0 || ownedBird) {
+            menu->showAddDiamonds(DayReward::diamonds(*item));
         } else if (item->getFType() == kSignRewardUnlock && !item->getFUnlockKey().empty()) {
             // A bird: owned from now on, as the popup tells the player.
             SaveManage::getInstance()->unlock(item->getFUnlockKey());
         }
         menu->showBuySuccess(
-            item->getFIcon(), 1.0f,
+            ownedBird ? DayReward::kOwnedBirdIcon : item->getFIcon(), 1.0f,
             [self](perch::Object*) {
                 if (auto m = self.lock()) {
                     m->closeSuccessPopup();
                 }
             },
-            item->getFNumber());
+            ownedBird ? DayReward::diamonds(*item) : item->getFNumber());
     };
     openDialog(newSignRewardDialog(onSigned, onClaim), kMainDialogZ, &currentDialog);
 }
@@ -452,9 +455,20 @@ void NavMenuForm::onClickSignRewardCallBack(perch::Widget* sender) {
 }
 
 int64_t NavMenuForm::giftTimeLeft() const {
-    // In 64 bits, so the wait still ends after January 2038.
-    const int64_t last = SaveManage::getInstance()->getTimeSave(SAVE_ID_INT_LAST_GET_GIFT);
-    return last - tools().currentMachineTime() + kGiftWait;
+    // In 64 bits, so the wait still ends after January 2038; the saved time is not ours to
+    // trust, so nothing here may overflow (the clock never reads before 1970).
+    SaveManage* save = SaveManage::getInstance();
+    const int64_t now = tools().currentMachineTime();
+    const int64_t last = save->getTimeSave(SAVE_ID_INT_LAST_GET_GIFT);
+    if (last < now - kGiftWait) {
+        return 0;
+    }
+    if (last > now && last - now > kGiftWait) {
+        // More than a wait ahead (a clock set far ahead and back): the wait counts from now.
+        save->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, now);
+        return kGiftWait;
+    }
+    return last - now + kGiftWait;
 }
 
 void NavMenuForm::scheduleGiftTime() {
@@ -489,7 +503,12 @@ void NavMenuForm::onClickGiftRewardCallBack(perch::Widget* sender) {
         delayEnableWidget(sender, kButtonReenable);
     }
     if (giftTimeLeft() > 0) {
-        // Touchable again for a moment after a tap, before the countdown's next tick.
+        // Touchable again for a moment after a tap, before the countdown's next tick; or lit
+        // while the clock went back. Either way the button shows the true wait from now on.
+        if (!isScheduled(kGiftTimer)) {
+            scheduleGiftTime();
+        }
+        updateGiftTime(0);
         return;
     }
     if (perch::Widget* gift = giftPanel()) {

@@ -172,7 +172,8 @@ private:
     void setPanelShown(const std::string& name, bool shown);
     void addDiamonds(int amount);
     void closeSuccessPopup();
-    // Seconds until the next gift; 0 or less once the wait is over.
+    // Seconds until the next gift, 0 to kGiftWait * 2; 0 once the wait is over. A saved time
+    // more than a wait ahead of the clock is saved anew as now.
     int64_t giftTimeLeft() const;
     void scheduleGiftTime();
     perch::Widget* giftPanel() const;

@@ -10,7 +10,7 @@
 #include "engine/core/Stage.h"
 #include "engine/render/Sprite.h"
 
-std::shared_ptr<VideoOverlay> VideoOverlay::create(std::function<void()> onFinished) {
+std::shared_ptr<VideoOverlay> VideoOverlay::create(std::function<void(bool)> onFinished) {
     auto overlay = perch::createInit<VideoOverlay>();
     if (overlay) {
         overlay->onFinished_ = std::move(onFinished);
@@ -167,6 +167,6 @@ void VideoOverlay::finish() {
     onFinished_ = nullptr;
     removeFromParent();
     if (onFinished) {
-        onFinished();
+        onFinished(!skipped_);
     }
 }

@@ -12,7 +12,8 @@
 // The desktop's stand-in for a rewarded video: a dimmed screen with a "Video" title and a
 // countdown, in the player's language, over everything else; the music is silent meanwhile. It
 // swallows every touch and key, as the phone's full-screen video would; a tap ends it early. When
-// it ends (by time or by tap) it removes itself and then calls its finish callback once.
+// it ends (by time or by tap) it removes itself and then calls its finish callback once, told
+// whether the video was watched to the end: a skipped one earns no reward.
 class VideoOverlay : public perch::Layer {
 public:
     static constexpr double kDuration = 2.0;
@@ -30,7 +31,7 @@ public:
     static constexpr int kRingBeads = 24;
     static constexpr double kRingRadius = 84.0;
 
-    static std::shared_ptr<VideoOverlay> create(std::function<void()> onFinished);
+    static std::shared_ptr<VideoOverlay> create(std::function<void(bool watched)> onFinished);
     bool init() override;
 
     void onEnter() override;
@@ -48,7 +49,7 @@ private:
     void refreshCountdown();
     void finish();
 
-    std::function<void()> onFinished_;
+    std::function<void(bool watched)> onFinished_;
     std::shared_ptr<perch::Label> countdown_;
     std::vector<perch::Node*> beads_;
     static constexpr perch::Color4B kNavy{45, 58, 74, 255};

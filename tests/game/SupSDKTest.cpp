@@ -160,7 +160,8 @@ TEST_F(SupSDKTest, ATapSkipsTheVideoAndReachesNothingBelowIt) {
     advance(0.5);
     tap({320, 480});
 
-    EXPECT_EQ(posted, rewardAndClose());
+    // Closed before its end: no reward.
+    EXPECT_EQ(posted, std::vector<std::string>{ENotify_Ad_Closed});
     EXPECT_EQ(overlay(), nullptr);
     EXPECT_EQ(below, 0);
 
