@@ -272,6 +272,11 @@ int runBramble(int argc, const char* const* argv) {
     if (!opt.dataDir.empty()) {
         perch::FileUtils::instance().setWritablePath(opt.dataDir);
     }
+    if (std::string why;
+        !opt.content.empty() && !perch::FileUtils::instance().setContent(opt.content, &why)) {
+        std::fprintf(stderr, "bramble: --content %s: %s\n", opt.content.c_str(), why.c_str());
+        return 2;
+    }
     if (opt.lang == "zh") {
         perch::setLanguageOverride(perch::LanguageType::Chinese);
     } else if (opt.lang == "en") {

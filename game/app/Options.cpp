@@ -21,6 +21,8 @@ const char* usageText() {
     return "usage: bramble [options]\n"
            "  --size WxH        window size in pixels (default: the largest 2:3 window that fits)\n"
            "  --data-dir DIR    where saved settings live (default: $XDG_DATA_HOME/bramble)\n"
+           "  --content PATH    read the game's content from PATH, a folder or a zip archive\n"
+           "                    holding res/ and res_cn/ (default: the res/ beside the program)\n"
            "  --lang en|zh      user-interface language (default: from the locale)\n"
            "  --seed N          seed the game's random numbers with N instead of the time\n"
            "  --clock T         the wall clock (sign-in, gift) reads T seconds since the epoch\n"
@@ -118,6 +120,14 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.dataDir = v;
+        } else if (arg == "--content") {
+            if (!needValue(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--content wants a folder or a zip archive";
+                return r;
+            }
+            o.content = v;
         } else if (arg == "--lang") {
             if (!needValue(v))
                 return r;
