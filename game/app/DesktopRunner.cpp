@@ -23,6 +23,7 @@
 #include "automation/Autoplay.h"
 #include "automation/BotAutomation.h"
 #include "automation/Console.h"
+#include "automation/LifecycleAutomation.h"
 #include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
@@ -221,6 +222,7 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
     l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
     l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     registerAutomation(l->console, l->host, false);
+    registerLifecycleAutomation(l->console, l->pump);
     startWebLoop(
         live,
         [l] {
@@ -385,6 +387,7 @@ int runBramble(int argc, const char* const* argv) {
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console, host, headless);
+    registerLifecycleAutomation(console, pump);
     int status = 0;
 
     if (opt.monkey) {
