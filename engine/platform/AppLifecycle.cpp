@@ -21,7 +21,9 @@ void AppLifecycle::enterBackground(const std::function<void()>& gameStep) {
         return;
     }
     foreground_ = false;
-    audio().pauseAll();
+    if (focus_) {
+        audio().pauseAll();
+    }
     if (gameStep) {
         gameStep();
     }
@@ -37,7 +39,24 @@ void AppLifecycle::enterForeground(const std::function<void()>& gameStep) {
     if (gameStep) {
         gameStep();
     }
-    audio().resumeAll();
+    if (focus_) {
+        audio().resumeAll();
+    }
+}
+
+void AppLifecycle::setAudioFocus(bool has) {
+    if (has == focus_) {
+        return;
+    }
+    focus_ = has;
+    if (!foreground_) {
+        return;  // paused already; coming back decides
+    }
+    if (has) {
+        audio().resumeAll();
+    } else {
+        audio().pauseAll();
+    }
 }
 
 void AppLifecycle::deviceReset() {

@@ -18,6 +18,11 @@ public:
     // The game's step (its frame loop runs again) and the sound carries on where it was.
     void enterForeground(const std::function<void()>& gameStep = {});
     bool isForeground() const { return foreground_; }
+    // The phone's audio focus: while another app holds it (a call, a navigation voice) the
+    // sound pauses, whatever the player's own sound setting; it plays again when the focus
+    // comes back and the app is in the foreground.
+    void setAudioFocus(bool has);
+    bool hasAudioFocus() const { return focus_; }
     // Every texture and rendered text is made again from the pixels kept in memory.
     void deviceReset();
     // Empties the caches whose contents are loaded again on demand.
@@ -28,6 +33,7 @@ public:
 private:
     AppLifecycle() = default;
     bool foreground_ = true;
+    bool focus_ = true;
 };
 
 }  // namespace perch

@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
+#include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
@@ -44,6 +45,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
                                   : stage.getFrameSize();
     stage.setFrameSize(frame);
     stage.setDisplayStats(false);
+    // The Java side's ad callbacks reach the game at the start of a frame, on this thread.
+    SupSDK::deliverEachFrame();
     stage.setAnimationInterval(1.0 / 60);
 
     const perch::Size win = stage.getWinSize();
