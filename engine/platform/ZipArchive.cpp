@@ -149,6 +149,15 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, std::strin
     return zip;
 }
 
+std::vector<std::string> ZipArchive::entryNames() const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& [name, entry] : entries_) {
+        names.push_back(name);
+    }
+    return names;
+}
+
 std::optional<uint64_t> ZipArchive::size(const std::string& name) const {
     auto it = entries_.find(name);
     if (it == entries_.end()) {
@@ -172,6 +181,13 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::string
         setError(error, "packed with method " + std::to_string(e.method) + ", not read");
         return std::nullopt;
     }
+    // Nothing is allocated for what the file cannot hold, nor for more than deflate can give
+    // from it (at most 1032 bytes a byte).
+    if (e.packed > fileSize_ ||
+        (e.method == kDeflated ? e.size > e.packed * 1032 + 64 : e.size != e.packed)) {
+        setError(error, "damaged entry");
+        return std::nullopt;
+    }
     unsigned char local[kLocalBytes];
     if (!readAt(e.localHeader, local, sizeof local) || le32(local) != kLocalSignature) {
         setError(error, "damaged entry header");
@@ -185,10 +201,6 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::string
     }
     std::string out;
     if (e.method == kStored) {
-        if (e.packed != e.size) {
-            setError(error, "damaged entry");
-            return std::nullopt;
-        }
         out = std::move(packed);
     } else {
         out.assign(static_cast<size_t>(e.size), '\0');

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_RWops;
 
@@ -24,6 +25,7 @@ public:
     const std::string& path() const { return path_; }
     size_t entryCount() const { return entries_.size(); }
     bool contains(const std::string& name) const { return entries_.count(name) > 0; }
+    std::vector<std::string> entryNames() const;
     // The entry's uncompressed size as the archive states it.
     std::optional<uint64_t> size(const std::string& name) const;
     // The whole entry, checked against its size and CRC; nullopt when it is missing or damaged

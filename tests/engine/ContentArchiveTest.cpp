@@ -2,7 +2,6 @@
 // refused, and nothing outside the archive reached through it.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -11,89 +10,14 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/ZipArchive.h"
 #include "support/SettingsFixture.h"
+#include "support/ZipWriter.h"
 
 namespace {
 
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
-
-struct Entry {
-    std::string name;
-    std::string bytes;
-    bool deflate = true;
-};
-
-void put16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-
-void put32(std::string& out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
-std::string rawDeflate(const std::string& in) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(in.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-// A zip as the packers write one: local headers and data, then the central directory.
-std::string zipOf(const std::vector<Entry>& entries) {
-    std::string body;
-    std::string dir;
-    for (const Entry& e : entries) {
-        const std::string data = e.deflate ? rawDeflate(e.bytes) : e.bytes;
-        const uint32_t crc = static_cast<uint32_t>(crc32(
-            0, reinterpret_cast<const Bytef*>(e.bytes.data()), static_cast<uInt>(e.bytes.size())));
-        const uint32_t offset = static_cast<uint32_t>(body.size());
-        const uint16_t method = e.deflate ? 8 : 0;
-        put32(body, 0x04034b50);
-        for (uint32_t v : {20u, 0u, uint32_t{method}, 0u, 0u}) {
-            put16(body, v);
-        }
-        put32(body, crc);
-        put32(body, static_cast<uint32_t>(data.size()));
-        put32(body, static_cast<uint32_t>(e.bytes.size()));
-        put16(body, static_cast<uint32_t>(e.name.size()));
-        put16(body, 0);
-        body += e.name + data;
-        put32(dir, 0x02014b50);
-        for (uint32_t v : {20u, 20u, 0u, uint32_t{method}, 0u, 0u}) {
-            put16(dir, v);
-        }
-        put32(dir, crc);
-        put32(dir, static_cast<uint32_t>(data.size()));
-        put32(dir, static_cast<uint32_t>(e.bytes.size()));
-        put16(dir, static_cast<uint32_t>(e.name.size()));
-        for (int i = 0; i < 4; ++i) {
-            put16(dir, 0);
-        }
-        put32(dir, 0);
-        put32(dir, offset);
-        dir += e.name;
-    }
-    std::string out = body + dir;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<uint32_t>(entries.size()));
-    put16(out, static_cast<uint32_t>(entries.size()));
-    put32(out, static_cast<uint32_t>(dir.size()));
-    put32(out, static_cast<uint32_t>(body.size()));
-    put16(out, 0);
-    return out;
-}
+using testing_support::zipOf;
 
 std::string readStream(SDL_RWops* rw) {
     std::string out;
@@ -195,6 +119,10 @@ TEST_F(ContentArchive, DamagedArchivesAndEntriesAreRefused) {
     };
     std::string badCrc = good;
     badCrc[good.find("stored text")] ^= 1;
+    // A deflated entry claiming 255 MiB from 20-odd bytes: refused before anything is allocated.
+    std::string bomb = good;
+    const size_t sizeField = good.find("PK\x01\x02") + 24;
+    bomb.replace(sizeField, 4, std::string("\xff\xff\xff\x0f", 4));
     std::string badInflate = good;
     badInflate[30 + 9 + 2] ^= 0x55;
     const std::vector<Case> cases = {
@@ -204,6 +132,7 @@ TEST_F(ContentArchive, DamagedArchivesAndEntriesAreRefused) {
         {"directory cut off", good.substr(good.find("PK\x01\x02")), false},
         {"stored bytes changed", badCrc, true},
         {"deflated bytes changed", badInflate, true},
+        {"deflated entry claims far more than it holds", bomb, true},
     };
     auto& files = perch::FileUtils::instance();
     for (const Case& c : cases) {
