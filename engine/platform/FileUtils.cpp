@@ -313,8 +313,11 @@ std::string FileUtils::readFile(const std::string& fullPath, bool* ok) {
     while ((n = SDL_RWread(rw, chunk, 1, sizeof chunk)) > 0) {
         bytes.append(chunk, n);
     }
+    // A read that stopped short of the file's end failed.
+    const Sint64 size = SDL_RWsize(rw);
     SDL_RWclose(rw);
-    return done(true, std::move(bytes));
+    const bool whole = size < 0 || static_cast<uint64_t>(size) == bytes.size();
+    return done(whole, whole ? std::move(bytes) : std::string());
 }
 
 SDL_RWops* FileUtils::openRW(const std::string& fullPath) {
