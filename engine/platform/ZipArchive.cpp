@@ -107,6 +107,11 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, std::strin
         setError(error, path + ": multi-disk or zip64 archives are not read");
         return nullptr;
     }
+    // Checked before anything is allocated for it: a few bytes may claim gigabytes.
+    if (uint64_t{dirOffset} + dirBytes > zip->fileSize_) {
+        setError(error, path + ": the central directory lies outside the file");
+        return nullptr;
+    }
     std::vector<unsigned char> dir(dirBytes);
     if (!zip->readAt(dirOffset, dir.data(), dir.size())) {
         setError(error, path + ": the central directory lies outside the file");

@@ -123,6 +123,9 @@ TEST_F(ContentArchive, DamagedArchivesAndEntriesAreRefused) {
     std::string bomb = good;
     const size_t sizeField = good.find("PK\x01\x02") + 24;
     bomb.replace(sizeField, 4, std::string("\xff\xff\xff\x0f", 4));
+    // An end record claiming a central directory of 4 GiB: refused without allocating it.
+    std::string hugeDirectory = good;
+    hugeDirectory.replace(good.size() - 22 + 12, 4, std::string("\x00\xff\xff\xff", 4));
     std::string badInflate = good;
     badInflate[30 + 9 + 2] ^= 0x55;
     const std::vector<Case> cases = {
@@ -130,6 +133,7 @@ TEST_F(ContentArchive, DamagedArchivesAndEntriesAreRefused) {
         {"text", "not a zip at all, long enough to hold an end record", false},
         {"cut before the end record", good.substr(0, good.size() - 10), false},
         {"directory cut off", good.substr(good.find("PK\x01\x02")), false},
+        {"directory larger than the file", hugeDirectory, false},
         {"stored bytes changed", badCrc, true},
         {"deflated bytes changed", badInflate, true},
         {"deflated entry claims far more than it holds", bomb, true},
