@@ -112,6 +112,8 @@ public:
         std::unique_lock lock(mutex_);
         heard_ = Heard{};
         skip_ = true;
+        // Buffers mixed after the count but before this thread wakes are not asked for.
+        want_ = count;
         cv_.wait_for(lock, std::chrono::seconds(30), [&] { return heard_.buffers >= count; });
         Heard result = heard_;
         heard_ = Heard{};
@@ -127,6 +129,9 @@ private:
             tap->skip_ = false;
             return;
         }
+        if (tap->heard_.buffers >= tap->want_) {
+            return;
+        }
         ++tap->heard_.buffers;
         tap->heard_.loud += loud ? 1 : 0;
         tap->cv_.notify_all();
@@ -136,6 +141,7 @@ private:
     std::condition_variable cv_;
     Heard heard_;
     bool skip_ = true;
+    int want_ = 0;
 };
 
 // Silence counts only when the buffers came: a mixer that stalled hears nothing too.
