@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Geometry.h"
@@ -31,6 +32,10 @@ public:
     // Restricts drawing to an axis-aligned rectangle in design space, intersected with the clip
     // already in force, until the matching popClip. Pushes and pops must pair up within a frame.
     // Renderers that cannot clip (counting fakes) may ignore both.
+    // The device's textures are gone (or must go); they are made again as they are drawn.
+    virtual void deviceReset() {}
+    // Textures the device holds now.
+    virtual size_t textureCount() const { return 0; }
     virtual void pushClip(const Rect& /*designRect*/) {}
     virtual void popClip() {}
 

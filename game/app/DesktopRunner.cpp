@@ -22,6 +22,7 @@
 #include "automation/Autoplay.h"
 #include "automation/Console.h"
 #include "automation/GameAutomation.h"
+#include "automation/LifecycleAutomation.h"
 #include "automation/Monkey.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
@@ -32,10 +33,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "engine/runtime/SdlEventPump.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
@@ -211,6 +212,7 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
     l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
     l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     registerAutomation(l->console, l->host, false);
+    registerLifecycleAutomation(l->console, l->pump);
     startWebLoop(
         live,
         [l] {
@@ -241,8 +243,9 @@ bool runsHeadless(const Options& opt) {
     return opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
 }
 
-// What the process sets before SDL starts: drivers, signals, the data folder, the language.
-void prepareProcess(const Options& opt, bool headless) {
+// What the process sets before SDL starts: drivers, signals, the data and content folders,
+// the language. False (and a line said) when the content cannot be opened.
+bool prepareProcess(const Options& opt, bool headless) {
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -254,11 +257,17 @@ void prepareProcess(const Options& opt, bool headless) {
     if (!opt.dataDir.empty()) {
         perch::FileUtils::instance().setWritablePath(opt.dataDir);
     }
+    if (std::string why;
+        !opt.content.empty() && !perch::FileUtils::instance().setContent(opt.content, &why)) {
+        std::fprintf(stderr, "bramble: --content %s: %s\n", opt.content.c_str(), why.c_str());
+        return false;
+    }
     if (opt.lang == "zh") {
         perch::setLanguageOverride(perch::LanguageType::Chinese);
     } else if (opt.lang == "en") {
         perch::setLanguageOverride(perch::LanguageType::English);
     }
+    return true;
 }
 
 bool startSdl(bool headless) {
@@ -472,7 +481,9 @@ int runBramble(int argc, const char* const* argv) {
         return 0;
     }
     const bool headless = runsHeadless(opt);
-    prepareProcess(opt, headless);
+    if (!prepareProcess(opt, headless)) {
+        return 2;
+    }
     if (!startSdl(headless)) {
         return 1;
     }
@@ -503,6 +514,7 @@ int runBramble(int argc, const char* const* argv) {
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console, host, headless);
+    registerLifecycleAutomation(console, pump);
 
     std::optional<int> status = 0;
     if (opt.monkey) {

@@ -23,6 +23,8 @@
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "support/SettingsFixture.h"
+#include "support/ZipWriter.h"
 
 using perch::AudioCall;
 using perch::AudioEngine;
@@ -380,6 +382,37 @@ TEST_F(AudioTest, MixerReallyMixesSoundAndSilenceWhenStopped) {
     EXPECT_TRUE(loud(tap.listen(3), 3));
     mixer->stopMusic();
     EXPECT_TRUE(silent(tap.listen(3), 3));
+}
+
+// Music streams from its source for as long as it plays; from an archive (the APK) that source
+// is the inflated entry the stream owns.
+TEST_F(AudioTest, MixerPlaysMusicAndEffectsFromAZipArchive) {
+    auto& files = perch::FileUtils::instance();
+    const std::string root = files.getResourceRoot();
+    testing_support::TempDir dir;
+    const std::string tone =
+        testing_support::readBytes(std::string(BRAMBLE_TEST_DATA) + "/" + kTone);
+    ASSERT_FALSE(tone.empty());
+    const std::string zip = dir.file("content.zip");
+    testing_support::writeBytes(zip, testing_support::zipOf({{"res/deflated.ogg", tone, true},
+                                                             {"res/stored.ogg", tone, false}}));
+    ASSERT_TRUE(files.setContent(zip));
+    files.setSearchPaths({"res"});
+    {
+        auto mixer = openMixer();
+        ASSERT_NE(mixer, nullptr);
+        MixTap tap;
+        mixer->playMusic("deflated.ogg", true);
+        EXPECT_TRUE(mixer->isMusicPlaying());
+        EXPECT_EQ(tap.listen(3).loud, 3);
+        mixer->stopMusic(true);
+        const EffectHandle h = mixer->playEffect("stored.ogg", true);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(tap.listen(3).loud, 3);
+        mixer->stopEffect(h);
+        EXPECT_EQ(linesMentioning("cannot load"), 0);
+    }
+    files.setResourceRoot(root);
 }
 
 TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
