@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
@@ -40,31 +41,34 @@ bool axisAlignedQuad(const SDL_Vertex* v, float& x0, float& y0, float& x1, float
 // SDL's software renderer copies an axis-aligned quad as a rectangle whose position and size it
 // truncates apart, so edges drift by up to a pixel and neighbours overlap or part. Rounded
 // corners fill exactly the pixels whose centres lie inside, as triangles do on a GPU.
-void snapQuad(SDL_Vertex* v) {
+// True when the quad is axis-aligned (and so snapped).
+bool snapQuad(SDL_Vertex* v) {
     float x0 = 0;
     float y0 = 0;
     float x1 = 0;
     float y1 = 0;
     if (!axisAlignedQuad(v, x0, y0, x1, y1) || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
-        return;
+        return false;
     }
     for (int i = 0; i < 4; ++i) {
         v[i].position.x = std::round(v[i].position.x);
         v[i].position.y = std::round(v[i].position.y);
     }
+    return true;
 }
 
 // A mirrored quad (its image runs against the screen's axes) starts from its second corner
 // instead, so its triangles share the other diagonal: SDL's software renderer then draws it
 // with its triangle rasteriser. Its rectangle copy of a flipped image reads past the texture
 // when the quad reaches beyond the output.
-void keepMirroredOffTheCopyPath(SDL_Vertex* v) {
+// True when it was mirrored (and so turned off the copy path).
+bool keepMirroredOffTheCopyPath(SDL_Vertex* v) {
     float x0 = 0;
     float y0 = 0;
     float x1 = 0;
     float y1 = 0;
     if (!axisAlignedQuad(v, x0, y0, x1, y1)) {
-        return;
+        return false;
     }
     const auto sameWay = [](float a0, float a1, float b0, float b1) {
         return (a1 - a0 > 0) == (b1 - b0 > 0);
@@ -73,13 +77,14 @@ void keepMirroredOffTheCopyPath(SDL_Vertex* v) {
         sameWay(v[0].position.x, v[2].position.x, v[0].tex_coord.x, v[2].tex_coord.x) &&
         sameWay(v[0].position.y, v[2].position.y, v[0].tex_coord.y, v[2].tex_coord.y);
     if (upright) {
-        return;
+        return false;
     }
     const SDL_Vertex first = v[0];
     v[0] = v[1];
     v[1] = v[2];
     v[2] = v[3];
     v[3] = first;
+    return true;
 }
 
 bool isQuadList(const int* indices, int vertexCount, int indexCount) {
@@ -95,6 +100,20 @@ bool isQuadList(const int* indices, int vertexCount, int indexCount) {
         }
     }
     return true;
+}
+
+// SDL's software triangle filler multiplies its third corner's texel position by the
+// triangle's doubled area in quarter pixels, in 32 bits: past that it reads far outside the
+// texture. Kept with a margin of two.
+constexpr double kTexelAreaLimit = 1u << 30;
+
+double texelAreaProduct(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float tw,
+                        float th) {
+    const double cross =
+        std::abs(static_cast<double>(b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                 static_cast<double>(b.position.y - a.position.y) * (c.position.x - a.position.x));
+    const double texel = std::max(std::abs(c.tex_coord.x * tw), std::abs(c.tex_coord.y * th));
+    return cross * 4 * texel;
 }
 
 }  // namespace
@@ -404,16 +423,29 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     if (out == nullptr) {
         return;
     }
-    if (software_ && isQuadList(indices, vertexCount, indexCount)) {
-        for (int q = 0; q < vertexCount / 4; ++q) {
-            fitQuadToSoftware(out + q * 4);
-        }
-    }
     const size_t ibase = indices_.size();
     indices_.resize(ibase + static_cast<size_t>(indexCount));
     int* iout = indices_.data() + ibase;
     for (int i = 0; i < indexCount; ++i) {
         iout[i] = indices[i] + base;
+    }
+    if (!software_) {
+        return;
+    }
+    if (!isQuadList(indices, vertexCount, indexCount)) {
+        if (texture != nullptr) {
+            keepTrianglesInRange(*texture, ibase, static_cast<size_t>(indexCount));
+        }
+        return;
+    }
+    // From the last, as a split quad moves the indices after it. Quads SDL copies as rectangles
+    // are left as they are.
+    const auto first = static_cast<size_t>(out - vertices_.data());  // splits may move them
+    for (int q = vertexCount / 4 - 1; q >= 0; --q) {
+        if (!fitQuadToSoftware(vertices_.data() + first + static_cast<size_t>(q) * 4) &&
+            texture != nullptr) {
+            keepTrianglesInRange(*texture, ibase + static_cast<size_t>(q) * 6, 6);
+        }
     }
 }
 
@@ -430,19 +462,106 @@ void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const
     if (out == nullptr) {
         return;
     }
-    if (software_) {
-        fitQuadToSoftware(out);
-    }
+    const bool copied = !software_ || fitQuadToSoftware(out);
+    const size_t ibase = indices_.size();
     for (int i : kQuadIndices) {
         indices_.push_back(i + base);
     }
+    if (!copied && texture != nullptr) {
+        keepTrianglesInRange(*texture, ibase, 6);
+    }
 }
 
-void SdlRenderer::fitQuadToSoftware(SDL_Vertex* quad) const {
-    snapQuad(quad);
-    if (batchTexture_ != nullptr) {
-        keepMirroredOffTheCopyPath(quad);
+bool SdlRenderer::fitQuadToSoftware(SDL_Vertex* quad) const {
+    const bool aligned = snapQuad(quad);
+    if (batchTexture_ != nullptr && aligned) {
+        return !keepMirroredOffTheCopyPath(quad);
     }
+    return aligned;
+}
+
+void SdlRenderer::keepTrianglesInRange(const Texture& texture, size_t firstIndex,
+                                       size_t indexCount) {
+    const auto tw = static_cast<float>(texture.width());
+    const auto th = static_cast<float>(texture.height());
+    const SDL_Vertex* v = vertices_.data() + batchVertex_;
+    int level = 0;
+    for (size_t i = firstIndex; i + 3 <= firstIndex + indexCount; i += 3) {
+        int* t = indices_.data() + i;
+        double worst = texelAreaProduct(v[t[0]], v[t[1]], v[t[2]], tw, th);
+        if (worst < kTexelAreaLimit) {
+            continue;
+        }
+        // Any corner may come last (turning the order keeps the winding): the one nearest the
+        // texture's origin, which for a whole image multiplies by nothing.
+        for (int turn = 1; turn < 3; ++turn) {
+            const int a = t[turn % 3];
+            const int b = t[(turn + 1) % 3];
+            const int c = t[(turn + 2) % 3];
+            const double p = texelAreaProduct(v[a], v[b], v[c], tw, th);
+            if (p < worst) {
+                worst = p;
+                t[0] = a;
+                t[1] = b;
+                t[2] = c;
+            }
+        }
+        // Part of an atlas far from its origin: each halving of the sides quarters the area.
+        while (worst >= kTexelAreaLimit) {
+            worst /= 4;
+            ++level;
+        }
+    }
+    if (level > 0) {
+        splitTriangles(firstIndex, indexCount, level);
+    }
+}
+
+void SdlRenderer::splitTriangles(size_t firstIndex, size_t indexCount, int level) {
+    // Every triangle of the range is split alike, so the corners added on a shared edge are the
+    // same for both sides (no cracks): midpoints, each the same sum either way round.
+    const auto first = indices_.begin() + static_cast<std::ptrdiff_t>(firstIndex);
+    std::vector<int> triangles(first, first + static_cast<std::ptrdiff_t>(indexCount));
+    std::vector<int> after(first + static_cast<std::ptrdiff_t>(indexCount), indices_.end());
+    for (int l = 0; l < level; ++l) {
+        std::vector<int> finer;
+        finer.reserve(triangles.size() * 4);
+        std::map<std::pair<int, int>, int> made;
+        const auto midpoint = [&](int a, int b) {
+            const auto key = std::minmax(a, b);
+            if (const auto found = made.find(key); found != made.end()) {
+                return found->second;
+            }
+            const SDL_Vertex& p = vertices_[batchVertex_ + static_cast<size_t>(a)];
+            const SDL_Vertex& q = vertices_[batchVertex_ + static_cast<size_t>(b)];
+            SDL_Vertex m;
+            m.position = {(p.position.x + q.position.x) * 0.5f,
+                          (p.position.y + q.position.y) * 0.5f};
+            m.tex_coord = {(p.tex_coord.x + q.tex_coord.x) * 0.5f,
+                           (p.tex_coord.y + q.tex_coord.y) * 0.5f};
+            m.color = {static_cast<Uint8>((p.color.r + q.color.r + 1) / 2),
+                       static_cast<Uint8>((p.color.g + q.color.g + 1) / 2),
+                       static_cast<Uint8>((p.color.b + q.color.b + 1) / 2),
+                       static_cast<Uint8>((p.color.a + q.color.a + 1) / 2)};
+            vertices_.push_back(m);
+            const int at = static_cast<int>(vertices_.size() - 1 - batchVertex_);
+            made.emplace(key, at);
+            return at;
+        };
+        for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
+            const int a = triangles[i];
+            const int b = triangles[i + 1];
+            const int c = triangles[i + 2];
+            const int ab = midpoint(a, b);
+            const int bc = midpoint(b, c);
+            const int ca = midpoint(c, a);
+            finer.insert(finer.end(), {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca});
+        }
+        triangles = std::move(finer);
+    }
+    indices_.resize(firstIndex);
+    indices_.insert(indices_.end(), triangles.begin(), triangles.end());
+    indices_.insert(indices_.end(), after.begin(), after.end());
 }
 
 SDL_Vertex* SdlRenderer::appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,

@@ -118,8 +118,13 @@ private:
     SDL_Vertex* appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,
                            const int* indices, int indexCount, BlendMode blend, int& base);
     // For SDL's software renderer: an axis-aligned quad snapped to whole pixels, a mirrored
-    // textured one kept off its rectangle copy.
-    void fitQuadToSoftware(SDL_Vertex* quad) const;
+    // textured one kept off its rectangle copy. True when SDL copies it as a rectangle.
+    bool fitQuadToSoftware(SDL_Vertex* quad) const;
+    // For SDL's software renderer: these triangles of the pending batch reordered (or split)
+    // so that its triangle filler never overflows on a large one.
+    void keepTrianglesInRange(const Texture& texture, size_t firstIndex, size_t indexCount);
+    // Each of these triangles in 4^level, their new corners added to the pending batch.
+    void splitTriangles(size_t firstIndex, size_t indexCount, int level);
     // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
     // design area with no clip narrower than it.
     bool coversFrame(const Texture* texture, const SDL_Vertex* mapped, int vertexCount,

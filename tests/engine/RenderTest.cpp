@@ -890,3 +890,61 @@ TEST_F(RenderTest, LargeMirroredImagesPastTheEdgesDraw) {
         ASSERT_FALSE(frame.empty());
     }
 }
+
+// On a 4096 x 4096 frame, large turned, mirrored and atlas-cut images (a turning halo on a
+// big headless frame) draw whole: SDL's software triangle filler, given them as they are,
+// reads far outside their textures.
+TEST_F(RenderTest, LargeTurnedImagesOnAHugeFrameDraw) {
+    struct Case {
+        const char* what;
+        float rotation;
+        bool mirrored;
+        bool atlas;  // the quadrants in the far corner of a texture twice their size
+    };
+    const Case cases[] = {
+        {"turned", 30, false, false},
+        {"mirrored", 0, true, false},
+        {"turned, cut from an atlas", 50, false, true},
+    };
+    openWindow(4096, 4096);  // one design point is 4.27 pixels
+    const auto quadrant = [](int x, int y, int half) {
+        if (y < half) {
+            return x < half ? kRed : kGreen;
+        }
+        return x < half ? kBlue : kWhite;
+    };
+    const std::string whole =
+        writePng("quadrants-512.png", 512, 512, [&](int x, int y) { return quadrant(x, y, 256); });
+    const std::string atlas = writePng("atlas-1024.png", 1024, 1024, [&](int x, int y) {
+        return x < 512 || y < 512 ? kYellow : quadrant(x - 512, y - 512, 256);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        auto s = sprite(c.atlas ? atlas : whole, {320, 480});
+        if (c.atlas) {
+            s->setTextureRect({512, 512, 512, 512});
+        }
+        s->setScale(1.4f);  // about 3,060 pixels a side
+        s->setRotation(c.rotation);
+        s->setFlippedX(c.mirrored);
+        scene->addChild(s);
+        const auto frame = drawFrame();
+        ASSERT_FALSE(frame.empty());
+        // Reordered corners suffice for a whole image; the atlas's cut is split.
+        const uint64_t triangles = window->renderer().lastFrameStats().triangles;
+        EXPECT_EQ(triangles > 2, c.atlas) << triangles;
+        // Each quadrant's middle, in the image's own points (y up).
+        const struct {
+            Vec2 at;
+            Color4B want;
+        } probes[] = {{{128, 384}, c.mirrored ? kGreen : kRed},
+                      {{384, 384}, c.mirrored ? kRed : kGreen},
+                      {{128, 128}, c.mirrored ? kWhite : kBlue},
+                      {{384, 128}, c.mirrored ? kBlue : kWhite}};
+        for (const auto& p : probes) {
+            const Vec2 design = s->convertToWorldSpace(p.at);
+            EXPECT_TRUE(colorNear(probe(frame, design), p.want)) << p.at.x << "," << p.at.y;
+        }
+    }
+}
