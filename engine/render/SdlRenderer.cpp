@@ -587,7 +587,7 @@ SDL_Vertex* SdlRenderer::appendDraw(const Texture* texture, const Vertex* vertic
                                vertices[i].color.a};
         }
         if (software_) {
-            snapQuad(mapped);
+            snapQuad(mapped);  // as it is drawn
         }
         if (coversFrame(texture, mapped, vertexCount, indices, indexCount, blend)) {
             dropCovered();
@@ -684,22 +684,31 @@ bool SdlRenderer::coversFrame(const Texture* texture, const SDL_Vertex* v, int v
     if (!axisAlignedQuad(v, x0, y0, x1, y1) || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
         return false;
     }
-    const SDL_Rect area = viewport_.area();
-    const float left = static_cast<float>(area.x);
-    const float top = static_cast<float>(area.y);
-    const float right = static_cast<float>(area.x + area.w);
-    const float bottom = static_cast<float>(area.y + area.h);
-    // Every pixel centre inside (how triangles fill), and the whole pixels of the software
-    // renderer's rectangle copy, which truncates position and size apart.
-    if (!(x0 <= left && y0 <= top && x1 >= right && y1 >= bottom)) {
-        return false;
+    return coversArea(x0, y0, x1, y1, viewport_.area(), software_);
+}
+
+bool SdlRenderer::coversArea(float x0, float y0, float x1, float y1, const SDL_Rect& area,
+                             bool software) {
+    if (software) {
+        // The whole pixels of the rectangle copy of a snapped quad, which truncates position
+        // and size apart.
+        const long copyLeft = static_cast<long>(x0);
+        const long copyTop = static_cast<long>(y0);
+        const long copyRight = copyLeft + static_cast<long>(x1 - x0);
+        const long copyBottom = copyTop + static_cast<long>(y1 - y0);
+        return x0 <= static_cast<float>(area.x) && y0 <= static_cast<float>(area.y) &&
+               x1 >= static_cast<float>(area.x + area.w) &&
+               y1 >= static_cast<float>(area.y + area.h) && copyLeft <= area.x &&
+               copyTop <= area.y && copyRight >= area.x + area.w && copyBottom >= area.y + area.h;
     }
-    const long copyLeft = static_cast<long>(x0);
-    const long copyTop = static_cast<long>(y0);
-    const long copyRight = copyLeft + static_cast<long>(x1 - x0);
-    const long copyBottom = copyTop + static_cast<long>(y1 - y0);
-    return copyLeft <= area.x && copyTop <= area.y && copyRight >= area.x + area.w &&
-           copyBottom >= area.y + area.h;
+    // Every pixel centre strictly inside, as triangles fill: the edges snapped to the nearest
+    // pixel edge, a centre on an edge counted out. A background laid out in a design of
+    // fractional size lands a hair inside the frame's edges and still covers it.
+    const auto cx0 = static_cast<float>(area.x) + 0.5f;
+    const auto cy0 = static_cast<float>(area.y) + 0.5f;
+    const auto cx1 = static_cast<float>(area.x + area.w) - 0.5f;
+    const auto cy1 = static_cast<float>(area.y + area.h) - 0.5f;
+    return x0 < cx0 && y0 < cy0 && x1 > cx1 && y1 > cy1;
 }
 
 void SdlRenderer::dropCovered() {

@@ -90,6 +90,12 @@ public:
     // What the last beginFrame used.
     const Viewport& frameViewport() const { return viewport_; }
     bool supportsPremultipliedAlpha() const { return premultipliedSupported_; }
+    // Whether an opaque axis-aligned quad from (x0, y0) to (x1, y1) in output pixels fills
+    // every pixel of the area: on SDL's software renderer as snapped and copied there, on
+    // others every pixel centre inside.
+    static bool coversArea(float x0, float y0, float x1, float y1, const SDL_Rect& area,
+                           bool software);
+    bool isSoftware() const { return software_; }
 
     // The output as it stands (after flushing our batch).
     FrameImage readPixels();

@@ -701,7 +701,6 @@ class RenderCover : public RenderTest, public ::testing::WithParamInterface<Cove
 
 TEST_P(RenderCover, WhatAnOpaqueFullScreenQuadHidesIsNotDrawn) {
     const CoverCase& c = GetParam();
-    openWindow(64, 96);
     scene->addChild(ColorLayer::create(kRed));
     auto under = sprite(quadrants(), {200, 300}, 5);
     under->setRotation(30);
@@ -729,18 +728,28 @@ TEST_P(RenderCover, WhatAnOpaqueFullScreenQuadHidesIsNotDrawn) {
     scene->addChild(cover);
     scene->addChild(sprite(quadrants(), {400, 600}, 3));
 
-    window->renderer().setSkipCovered(false);
-    const auto all = drawFrame();
-    EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles, 0u);
-    window->renderer().setSkipCovered(true);
-    const auto skipped = drawFrame();
-    EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles > 0, c.skips);
-    ASSERT_EQ(all.pixels.size(), skipped.pixels.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < all.pixels.size(); ++i) {
-        differing += all.pixels[i] == skipped.pixels[i] ? 0 : 1;
+    // SDL's software renderer, and a GPU where a display has one.
+    for (const bool gpu : {false, true}) {
+        if (gpu && !openGpuWindow(64, 96)) {
+            break;
+        }
+        if (!gpu) {
+            openWindow(64, 96);
+        }
+        SCOPED_TRACE(window->rendererName());
+        window->renderer().setSkipCovered(false);
+        const auto all = drawFrame();
+        EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles, 0u);
+        window->renderer().setSkipCovered(true);
+        const auto skipped = drawFrame();
+        EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles > 0, c.skips);
+        ASSERT_EQ(all.pixels.size(), skipped.pixels.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < all.pixels.size(); ++i) {
+            differing += all.pixels[i] == skipped.pixels[i] ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0u);
     }
-    EXPECT_EQ(differing, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -789,6 +798,34 @@ INSTANTIATE_TEST_SUITE_P(
                   255,
                   false,
                   BlendMode::Additive,
+                  false},
+        // A design of fractional size puts the edges a hair inside the frame's, or further.
+        CoverCase{"aHairInside",
+                  false,
+                  kBlue,
+                  {0.3f, 0.3f, 639.5f, 959.4f},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  true},
+        CoverCase{"overHalfAPixelInside",
+                  false,
+                  kBlue,
+                  {6, 0, 634, 960},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  false},
+        CoverCase{"overHalfAPixelShort",
+                  true,
+                  kGreen,
+                  {-1, -1, 642, 955},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
                   false},
         CoverCase{"turned",
                   false,
