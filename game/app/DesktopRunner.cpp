@@ -177,7 +177,8 @@ void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
 }
 
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
-// and SDL go, in this order.
+// and SDL go, in this order. A sound device is silenced and left for the process's end to
+// close: SDL's close of it would keep the process waiting after its window has gone.
 class Shutdown {
 public:
     Shutdown() = default;
@@ -188,11 +189,15 @@ public:
             return;
         }
         perch::Stage::current().reset();
-        perch::installAudio(nullptr);
+        const bool deviceLeft = perch::releaseAudioForExit();
         perch::SettingsStore::instance().flush();
         perch::SettingsStore::instance().close();
         perch::Application::instance().releaseView();
-        SDL_Quit();
+        if (deviceLeft) {
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
+        } else {
+            SDL_Quit();
+        }
     }
     // In the browser the game runs on after runBramble returns: nothing may go then.
     void dismiss() { armed_ = false; }
