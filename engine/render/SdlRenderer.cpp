@@ -51,8 +51,8 @@ bool snapQuad(SDL_Vertex* v) {
         return false;
     }
     for (int i = 0; i < 4; ++i) {
-        v[i].position.x = std::round(v[i].position.x);
-        v[i].position.y = std::round(v[i].position.y);
+        v[i].position.x = roundHalfAway(v[i].position.x);
+        v[i].position.y = roundHalfAway(v[i].position.y);
     }
     return true;
 }
@@ -423,6 +423,11 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     if (out == nullptr) {
         return;
     }
+    if (base == 0) {
+        batchCopies_ = false;
+    } else if (batchCopies_) {
+        indexCopies(base);
+    }
     const size_t ibase = indices_.size();
     indices_.resize(ibase + static_cast<size_t>(indexCount));
     int* iout = indices_.data() + ibase;
@@ -462,7 +467,22 @@ void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const
     if (out == nullptr) {
         return;
     }
-    const bool copied = !software_ || fitQuadToSoftware(out);
+    bool copied = true;
+    bool copy = false;
+    if (software_) {
+        copied = fitQuadToSoftware(out);
+        copy = copied && texture != nullptr && wholeTexels(out, *texture);
+    }
+    // A batch of nothing but such quads goes to SDL as rectangle copies, which is what its
+    // software renderer makes of them anyway, after finding that out again quad by quad.
+    if (base == 0) {
+        batchCopies_ = copy;
+    } else if (batchCopies_ && !copy) {
+        indexCopies(base);
+    }
+    if (batchCopies_) {
+        return;
+    }
     const size_t ibase = indices_.size();
     for (int i : kQuadIndices) {
         indices_.push_back(i + base);
@@ -470,6 +490,29 @@ void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const
     if (!copied && texture != nullptr) {
         keepTrianglesInRange(*texture, ibase, 6);
     }
+}
+
+bool SdlRenderer::wholeTexels(const SDL_Vertex* quad, const Texture& texture) {
+    const auto tw = static_cast<float>(texture.width());
+    const auto th = static_cast<float>(texture.height());
+    for (const SDL_Vertex* v : {quad, quad + 2}) {
+        const float u = v->tex_coord.x * tw;
+        const float t = v->tex_coord.y * th;
+        if (!(u >= 0 && u <= tw && t >= 0 && t <= th) || roundHalfAway(u) != u ||
+            roundHalfAway(t) != t) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SdlRenderer::indexCopies(int quadVertices) {
+    for (int b = 0; b < quadVertices; b += 4) {
+        for (int i : kQuadIndices) {
+            indices_.push_back(i + b);
+        }
+    }
+    batchCopies_ = false;
 }
 
 bool SdlRenderer::fitQuadToSoftware(SDL_Vertex* quad) const {
@@ -650,11 +693,13 @@ void SdlRenderer::closeBatch() {
     c.vertexCount = vertices_.size() - batchVertex_;
     c.firstIndex = batchIndex_;
     c.indexCount = indices_.size() - batchIndex_;
+    c.copies = batchCopies_;
     commands_.push_back(std::move(c));
     batchVertex_ = vertices_.size();
     batchIndex_ = indices_.size();
     batchTexture_ = nullptr;
     batchKeep_.reset();
+    batchCopies_ = false;
 }
 
 bool SdlRenderer::coversFrame(const Texture* texture, const SDL_Vertex* v, int vertexCount,
@@ -718,8 +763,8 @@ void SdlRenderer::dropCovered() {
         if (c.isClip) {
             clipDropped = true;
         } else {
-            frame_.coveredTriangles += c.indexCount / 3;
-            total_.coveredTriangles += c.indexCount / 3;
+            frame_.coveredTriangles += c.triangles();
+            total_.coveredTriangles += c.triangles();
         }
     }
     commands_.clear();
@@ -770,10 +815,14 @@ void SdlRenderer::flush() {
         } else {
             SDL_SetRenderDrawBlendMode(renderer_, mode);
         }
-        SDL_RenderGeometry(renderer_, c.texture, vertices_.data() + c.firstVertex,
-                           static_cast<int>(c.vertexCount), indices_.data() + c.firstIndex,
-                           static_cast<int>(c.indexCount));
-        const uint64_t tris = c.indexCount / 3;
+        if (c.copies) {
+            sendCopies(c);
+        } else {
+            SDL_RenderGeometry(renderer_, c.texture, vertices_.data() + c.firstVertex,
+                               static_cast<int>(c.vertexCount), indices_.data() + c.firstIndex,
+                               static_cast<int>(c.indexCount));
+        }
+        const uint64_t tris = c.triangles();
         ++total_.geometryCalls;
         ++frame_.geometryCalls;
         total_.triangles += tris;
@@ -784,6 +833,44 @@ void SdlRenderer::flush() {
     indices_.clear();
     batchVertex_ = 0;
     batchIndex_ = 0;
+}
+
+void SdlRenderer::sendCopies(const Command& c) {
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+    const auto ftw = static_cast<float>(tw);
+    const auto fth = static_cast<float>(th);
+    SDL_Color applied{255, 255, 255, 255};
+    for (size_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; i += 4) {
+        // Upright and snapped: corner 0 is the top left, corner 2 the bottom right, on whole
+        // pixels and whole texels.
+        const SDL_Vertex& a = vertices_[i];
+        const SDL_Vertex& b = vertices_[i + 2];
+        const auto x0 = static_cast<int>(a.position.x);
+        const auto y0 = static_cast<int>(a.position.y);
+        const SDL_Rect dst{x0, y0, static_cast<int>(b.position.x) - x0,
+                           static_cast<int>(b.position.y) - y0};
+        const auto u0 = static_cast<int>(a.tex_coord.x * ftw);
+        const auto v0 = static_cast<int>(a.tex_coord.y * fth);
+        const SDL_Rect src{u0, v0, static_cast<int>(b.tex_coord.x * ftw) - u0,
+                           static_cast<int>(b.tex_coord.y * fth) - v0};
+        const SDL_Color& k = a.color;
+        if (k.r != applied.r || k.g != applied.g || k.b != applied.b) {
+            SDL_SetTextureColorMod(c.texture, k.r, k.g, k.b);
+        }
+        if (k.a != applied.a) {
+            SDL_SetTextureAlphaMod(c.texture, k.a);
+        }
+        applied = k;
+        SDL_RenderCopy(renderer_, c.texture, &src, &dst);
+    }
+    if (applied.r != 255 || applied.g != 255 || applied.b != 255) {
+        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    }
+    if (applied.a != 255) {
+        SDL_SetTextureAlphaMod(c.texture, 255);
+    }
 }
 
 FrameImage SdlRenderer::readPixels() {

@@ -50,7 +50,7 @@ class SdlRenderer : public Renderer {
 public:
     // Counters for tests and benchmarks.
     struct Stats {
-        uint64_t geometryCalls = 0;  // SDL_RenderGeometry calls
+        uint64_t geometryCalls = 0;  // batches sent: SDL_RenderGeometry calls, runs of copies
         uint64_t triangles = 0;
         uint64_t uploads = 0;           // textures copied to SDL
         uint64_t coveredTriangles = 0;  // dropped under an opaque full-screen quad
@@ -131,6 +131,11 @@ private:
     void keepTrianglesInRange(const Texture& texture, size_t firstIndex, size_t indexCount);
     // Each of these triangles in 4^level, their new corners added to the pending batch.
     void splitTriangles(size_t firstIndex, size_t indexCount, int level);
+    // For SDL's software renderer: whether a quad SDL copies as a rectangle lies on whole
+    // texels, so our own copy of it takes exactly the pixels SDL's would.
+    static bool wholeTexels(const SDL_Vertex* quad, const Texture& texture);
+    // The pending batch of copies becomes triangles: indices for its first vertices, in quads.
+    void indexCopies(int quadVertices);
     // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
     // design area with no clip narrower than it.
     bool coversFrame(const Texture* texture, const SDL_Vertex* mapped, int vertexCount,
@@ -163,7 +168,11 @@ private:
         size_t vertexCount = 0;
         size_t firstIndex = 0;
         size_t indexCount = 0;
+        bool copies = false;  // upright quads sent as rectangle copies, with no indices
+        size_t triangles() const { return copies ? vertexCount / 2 : indexCount / 3; }
     };
+    // A batch of copies, one SDL_RenderCopy a quad with its tint and alpha.
+    void sendCopies(const Command& c);
     // Grown by resize and then written in full: zeroing them first would be wasted work.
     template <class T>
     struct Uninitialised : std::allocator<T> {
@@ -189,6 +198,7 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     std::shared_ptr<void> batchKeep_;
     BlendMode batchBlend_ = BlendMode::Alpha;
+    bool batchCopies_ = false;  // the pending batch is all upright quads on whole texels
     bool skipCovered_ = true;
 
     // Pushed clips in output pixels, each already intersected with the one below it; an entry

@@ -269,6 +269,34 @@ TEST_F(RenderTest, TheQuadShortcutDrawsExactlyWhatTwoTrianglesDraw) {
     premultiplied->setBlendMode(BlendMode::PremultipliedAlpha);
     premultiplied->setOpacity(170);
     scene->addChild(premultiplied);
+    // Unturned, tinted and faded, one cut from the image: a run the renderer copies as
+    // rectangles itself; then the same image again after another, cut between texels and
+    // turned, with no tint left over from the copies.
+    const struct {
+        Vec2 at;
+        Color3B tint;
+        uint8_t opacity;
+        perch::Rect cut;  // texels; empty: the whole image
+        float rotation;
+    } more[] = {
+        {{60, 420}, {200, 120, 60}, 150, {}, 0},
+        {{120, 430}, {255, 255, 255}, 90, {}, 0},
+        {{180, 440}, {90, 255, 140}, 255, {}, 0},
+        {{240, 450}, {255, 255, 255}, 255, {10, 0, 10, 10}, 0},
+        {{300, 460}, {255, 255, 255}, 255, {}, 0},  // the other image
+        {{360, 470}, {255, 255, 255}, 255, {2.5f, 0, 10, 10}, 0},
+        {{420, 480}, {255, 255, 255}, 255, {}, 21},
+    };
+    for (const auto& m : more) {
+        auto s = sprite(&m == &more[4] ? translucent : picture, m.at, 3);
+        s->setColor(m.tint);
+        s->setOpacity(m.opacity);
+        if (m.cut.size.width > 0) {
+            s->setTextureRect(m.cut);
+        }
+        s->setRotation(m.rotation);
+        scene->addChild(s);
+    }
 
     const perch::FrameImage shortcut = drawFrame();
     const auto shortcutStats = window->renderer().lastFrameStats();
