@@ -484,12 +484,28 @@ void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const
         return;
     }
     const size_t ibase = indices_.size();
-    for (int i : kQuadIndices) {
-        indices_.push_back(i + base);
+    indices_.resize(ibase + 6);
+    int* iout = indices_.data() + ibase;
+    for (int i = 0; i < 6; ++i) {
+        iout[i] = kQuadIndices[i] + base;
     }
-    if (!copied && texture != nullptr) {
+    if (!copied && texture != nullptr && mayOverflow(out, uv, *texture)) {
         keepTrianglesInRange(*texture, ibase, 6);
     }
+}
+
+bool SdlRenderer::mayOverflow(const SDL_Vertex* quad, const Rect& uv, const Texture& texture) {
+    // The corners of a drawn quad make a parallelogram: each triangle's doubled area is its
+    // area, and no corner lies further into the image than its far end.
+    const SDL_FPoint& a = quad[0].position;
+    const SDL_FPoint& b = quad[1].position;
+    const SDL_FPoint& d = quad[3].position;
+    const float area = std::abs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x));
+    const float reach = std::max(std::max(std::abs(uv.minX()), std::abs(uv.maxX())),
+                                 std::max(std::abs(uv.minY()), std::abs(uv.maxY())));
+    const auto texels = static_cast<float>(std::max(texture.width(), texture.height())) * reach;
+    // Well inside the limit, to allow for float rounding here.
+    return !(area * 4 * texels < static_cast<float>(kTexelAreaLimit) / 2);
 }
 
 bool SdlRenderer::wholeTexels(const SDL_Vertex* quad, const Texture& texture) {

@@ -131,6 +131,8 @@ private:
     void keepTrianglesInRange(const Texture& texture, size_t firstIndex, size_t indexCount);
     // Each of these triangles in 4^level, their new corners added to the pending batch.
     void splitTriangles(size_t firstIndex, size_t indexCount, int level);
+    // Whether a quad of drawQuad's could come near that limit (cheaply; the rest need no look).
+    static bool mayOverflow(const SDL_Vertex* quad, const Rect& uv, const Texture& texture);
     // For SDL's software renderer: whether a quad SDL copies as a rectangle lies on whole
     // texels, so our own copy of it takes exactly the pixels SDL's would.
     static bool wholeTexels(const SDL_Vertex* quad, const Texture& texture);
