@@ -309,9 +309,13 @@ int runBramble(int argc, const char* const* argv) {
         }
     } else {
         // Controllers may be plugged in at any time; without the subsystem there are none.
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            perch::log("no game controllers: %s", SDL_GetError());
-        }
+        // Looking for them (udev, every input device) waits until the first frame is shown;
+        // pads already there arrive then as if plugged in.
+        perch::Window::afterFirstFrame([] {
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+                perch::log("no game controllers: %s", SDL_GetError());
+            }
+        });
         const auto preferred = perch::Window::largestPortraitSize();
         const int w = opt.width.value_or(preferred.width);
         const int h = opt.height.value_or(preferred.height);

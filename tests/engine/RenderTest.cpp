@@ -591,6 +591,30 @@ bool dummyVideo() {
     return driver != nullptr && std::string(driver) == "dummy";
 }
 
+// Start-up work the first frame does not need waits until a window has shown one; once one
+// has, such work runs at once. (A window may have been shown earlier in this process.)
+TEST_F(RenderTest, WorkAfterTheFirstFrameWaitsForAWindowToShowOne) {
+    if (!dummyVideo()) {
+        GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
+    }
+    auto ran = std::make_shared<int>(0);
+    perch::Window::afterFirstFrame([ran] { ++*ran; });
+    const bool waited = *ran == 0;
+    stage().setRenderer(nullptr);
+    window = perch::Window::createWindowed("bramble test", 96, 96);
+    ASSERT_NE(window, nullptr);
+    stage().setRenderer(&window->renderer());
+    stage().draw();
+    if (waited) {
+        EXPECT_EQ(*ran, 0) << "ran before anything was shown";
+    }
+    window->present();
+    EXPECT_EQ(*ran, 1);
+    window->present();
+    perch::Window::afterFirstFrame([ran] { ++*ran; });
+    EXPECT_EQ(*ran, 2) << "once a frame has been shown, at once and only once";
+}
+
 TEST_F(RenderTest, WindowedOutputCapturesTheFrameAfterPresent) {
     if (!dummyVideo()) {
         GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
