@@ -5,7 +5,7 @@
 // WindowedOverBare: a windowed start at 640 x 960 with sound on (no --mute), to its first frame
 // presented and out, against a bare SDL program that opens a window of that size with an
 // accelerated renderer, presents once and quits; both in turn. Needs a display (under xvfb-run
-// on a machine without one); skipped otherwise. Goal: ratio <= 1.15.
+// on a machine without one); skipped otherwise.
 // WindowedGpuOverBare: the same with --renderer gpu, like for like with the bare program where
 // the machine has no GPU and the default would take SDL's software renderer.
 // WindowedSoftwareOverBare: --renderer software against the bare program on SDL's software
