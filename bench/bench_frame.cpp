@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOutput.h"
 #include "app/AppDelegate.h"
 #include "app/GameScene.h"
 #include "app/HomeForm.h"
@@ -56,11 +57,8 @@ const char* nameOf(Screen s) {
     return s == Screen::Home ? "home" : "board";
 }
 
-enum class Output { Software, Gpu };
-
-const char* nameOf(Output o) {
-    return o == Output::Software ? "software" : "gpu";
-}
+using bench::nameOf;
+using bench::Output;
 
 // What a screen draws in one frame, already in output pixels, as SDL would take it.
 class DrawList : public perch::Renderer {
@@ -215,16 +213,7 @@ World& open(Output output, Screen screen, int width, int height) {
     stage.reset();
     // A fresh launch: the design follows from this frame, not from the last size's.
     stage.setDesignResolution({});
-    std::unique_ptr<perch::Window> view;
-    if (output == Output::Software) {
-        view = perch::Window::createHeadless(width, height);
-    } else if (perch::Window::displayAvailable()) {
-        view = perch::Window::createWindowed("bench", width, height,
-                                             perch::Window::RendererChoice::Gpu);
-        if (view && view->renderer().isSoftware()) {
-            view.reset();
-        }
-    }
+    std::unique_ptr<perch::Window> view = bench::openOutput(output, width, height);
     if (!view) {
         return w;
     }
@@ -307,15 +296,8 @@ bool record(World& w) {
     return !w.list->commands.empty();
 }
 
-// Until the frame is rasterised: a GPU draws behind the caller's back until a pixel is read.
 void finish(World& w) {
-    SDL_Renderer* r = w.window->renderer().sdl();
-    SDL_RenderFlush(r);
-    if (w.output == Output::Gpu) {
-        Uint32 pixel = 0;
-        const SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    }
+    bench::finish(*w.window, w.output);
 }
 
 void drawOurs(World& w) {
@@ -363,9 +345,8 @@ std::vector<Uint8> pixels(World& w) {
 
 // Why a world could not be opened.
 const char* failure(const World& w) {
-    return w.window == nullptr && w.output == Output::Gpu
-               ? "no GPU renderer (needs a display: run under xvfb-run)"
-               : "the screen could not be built from res/";
+    return w.window == nullptr ? bench::unavailable(w.output)
+                               : "the screen could not be built from res/";
 }
 
 void Frame(benchmark::State& state, Output output, Screen screen, int width, int height) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOutput.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/Stage.h"
@@ -33,7 +34,7 @@ constexpr int kPerGroup = 100;
 constexpr int kWidth = 640;
 constexpr int kHeight = 960;
 
-enum class Output { Software, Gpu };
+using bench::Output;
 
 // Records what the tree draws, already mapped to output pixels, as one SDL vertex list.
 class Recorder : public perch::Renderer {
@@ -111,15 +112,7 @@ World& world(Output output, int sprites) {
         auto* made = new World();
         made->output = output;
         made->sprites = sprites;
-        if (output == Output::Software) {
-            made->window = perch::Window::createHeadless(kWidth, kHeight);
-        } else if (perch::Window::displayAvailable()) {
-            made->window = perch::Window::createWindowed("bench", kWidth, kHeight,
-                                                         perch::Window::RendererChoice::Gpu);
-            if (made->window && made->window->renderer().isSoftware()) {
-                made->window.reset();
-            }
-        }
+        made->window = bench::openOutput(output, kWidth, kHeight);
         if (!made->window) {
             return made;
         }
@@ -189,15 +182,8 @@ World& world(Output output, int sprites) {
     return *current;
 }
 
-// Until the frame is rasterised: a GPU draws behind the caller's back until a pixel is read.
 void finish(World& w) {
-    SDL_Renderer* r = w.window->renderer().sdl();
-    SDL_RenderFlush(r);
-    if (w.output == Output::Gpu) {
-        Uint32 pixel = 0;
-        const SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    }
+    bench::finish(*w.window, w.output);
 }
 
 void drawOurs(World& w) {
@@ -235,9 +221,7 @@ void show(World& w, bool rotated) {
 World* ready(benchmark::State& state, Output output, int sprites, bool rotated) {
     World& w = world(output, sprites);
     if (!w.window || w.quads.vertices.size() != 4u * static_cast<size_t>(sprites)) {
-        state.SkipWithError(output == Output::Gpu
-                                ? "no GPU renderer (needs a display: run under xvfb-run)"
-                                : "no headless renderer");
+        state.SkipWithError(bench::unavailable(output));
         return nullptr;
     }
     show(w, rotated);
@@ -326,9 +310,9 @@ int main(int argc, char** argv) {
     for (const Output output : {Output::Software, Output::Gpu}) {
         for (const int sprites : {2000, 50000}) {
             for (const bool rotated : {true, false}) {
-                const std::string tail =
-                    std::string(output == Output::Software ? "software" : "gpu") + "/" +
-                    (rotated ? "turned" : "unturned") + "/" + std::to_string(sprites);
+                const std::string tail = std::string(bench::nameOf(output)) + "/" +
+                                         (rotated ? "turned" : "unturned") + "/" +
+                                         std::to_string(sprites);
                 for (const auto& [name, fn] :
                      {std::pair{"SceneGraph/", &SceneGraph}, std::pair{"Raw/", &Raw},
                       std::pair{"OursOverRaw/", &OursOverRaw},
