@@ -104,8 +104,9 @@ bool isQuadList(const int* indices, int vertexCount, int indexCount) {
 
 // SDL's software triangle filler multiplies its third corner's texel position by the
 // triangle's doubled area in quarter pixels, in 32 bits: past that it reads far outside the
-// texture. Kept with a margin of two.
-constexpr double kTexelAreaLimit = 1u << 30;
+// texture. Triangles below it are left exactly as they are (their pixels unchanged); the margin
+// allows for SDL rounding corners to half pixels.
+constexpr double kTexelAreaLimit = 0.98 * 2147483648.0;
 
 double texelAreaProduct(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float tw,
                         float th) {
