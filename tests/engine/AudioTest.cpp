@@ -110,6 +110,7 @@ public:
         std::unique_lock lock(mutex_);
         heard_ = Heard{};
         skip_ = true;
+        want_ = count;
         cv_.wait_for(lock, std::chrono::seconds(30), [&] { return heard_.buffers >= count; });
         Heard result = heard_;
         heard_ = Heard{};
@@ -125,6 +126,10 @@ private:
             tap->skip_ = false;
             return;
         }
+        // A loaded machine may mix another before the listener wakes: it is not one of them.
+        if (tap->heard_.buffers >= tap->want_) {
+            return;
+        }
         ++tap->heard_.buffers;
         tap->heard_.loud += loud ? 1 : 0;
         tap->cv_.notify_all();
@@ -134,6 +139,7 @@ private:
     std::condition_variable cv_;
     Heard heard_;
     bool skip_ = true;
+    int want_ = 0;
 };
 
 // Silence counts only when the buffers came: a mixer that stalled hears nothing too.
