@@ -119,4 +119,9 @@ std::unique_ptr<AudioEngine> installAudio(std::unique_ptr<AudioEngine> engine) {
     return engine;
 }
 
+bool releaseAudioForExit() {
+    std::unique_ptr<AudioEngine> engine = installAudio(nullptr);
+    return engine && engine->leaveDeviceForExit();
+}
+
 }  // namespace perch

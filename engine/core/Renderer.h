@@ -12,6 +12,17 @@ class Texture;
 
 enum class BlendMode { Alpha, Additive, PremultipliedAlpha, None };
 
+// std::round's rounding (halves away from zero), inline: the library call costs more than the
+// rest of snapping a quad.
+inline float roundHalfAway(float x) {
+    if (!(x < 8388608.0f && x > -8388608.0f)) {
+        return x;  // whole already, or not a number
+    }
+    const auto whole = static_cast<float>(static_cast<int>(x));
+    const float part = x - whole;  // exact
+    return part >= 0.5f ? whole + 1 : (part <= -0.5f ? whole - 1 : whole);
+}
+
 struct Vertex {
     Vec2 position;  // design space
     Color4B color;

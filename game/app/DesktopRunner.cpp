@@ -168,7 +168,8 @@ void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
 }
 
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
-// and SDL go, in this order.
+// and SDL go, in this order. A sound device is silenced and left for the process's end to
+// close: SDL's close of it would keep the process waiting after its window has gone.
 class Shutdown {
 public:
     Shutdown() = default;
@@ -179,11 +180,15 @@ public:
             return;
         }
         perch::Stage::current().reset();
-        perch::installAudio(nullptr);
+        const bool deviceLeft = perch::releaseAudioForExit();
         SaveManage::getInstance()->flush();
         SaveManage::getInstance()->close();
         perch::Application::instance().releaseView();
-        SDL_Quit();
+        if (deviceLeft) {
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
+        } else {
+            SDL_Quit();
+        }
     }
     // In the browser the game runs on after runBramble returns: nothing may go then.
     void dismiss() { armed_ = false; }
@@ -302,9 +307,13 @@ bool prepareOutputs(const Options& opt, bool headless) {
         return true;
     }
     // Controllers may be plugged in at any time; without the subsystem there are none.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        perch::log("no game controllers: %s", SDL_GetError());
-    }
+    // Looking for them (udev, every input device) waits until the first frame is shown;
+    // pads already there arrive then as if plugged in.
+    perch::Window::afterFirstFrame([] {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            perch::log("no game controllers: %s", SDL_GetError());
+        }
+    });
     const auto preferred = perch::Window::largestPortraitSize();
     const int w = opt.width.value_or(preferred.width);
     const int h = opt.height.value_or(preferred.height);

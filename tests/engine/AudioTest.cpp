@@ -565,6 +565,25 @@ TEST_F(AudioTest, ClosingShutsAudioDown) {
     EXPECT_EQ(perch::mixerLibrary()->QuerySpec(&frequency, &format, &channels), 0);
 }
 
+// At the process's end the device is silenced at once and left open (its close would wait for
+// its buffers to play out); a later engine closes it first.
+TEST_F(AudioTest, AtExitTheDeviceFallsSilentAndIsLeftOpen) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    perch::installAudio(openMixer());
+    perch::audio().playMusic(kTone, true);
+    perch::audio().playEffect(kTone, true);
+    {
+        MixTap tap;
+        EXPECT_EQ(tap.listen(2).loud, 2);
+        EXPECT_TRUE(perch::releaseAudioForExit());
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_TRUE(silent(tap.listen(3), 3));
+    }
+    EXPECT_FALSE(perch::releaseAudioForExit()) << "the silent engine has no device";
+    EXPECT_NE(openMixer(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 // On desktop Linux the library is opened, not linked: every function the engine calls is there.
 TEST(MixerLibrary, OpensWithEveryFunctionTheEngineCalls) {
     std::string error;
