@@ -83,6 +83,16 @@ private:
     bool enabled_ = true;
 };
 
+// One input as it is queued.
+struct QueuedInput {
+    bool isKey = false;
+    TouchPhase phase = TouchPhase::Began;
+    int id = 0;
+    Vec2 point;
+    bool pressed = false;
+    int code = 0;
+};
+
 // Listeners belong to nodes and are offered events in scene-graph order: the node drawn last
 // (topmost) first. Only nodes that are in the running scene and visible take part. Input is
 // queued and delivered at the start of the next frame, or at once through dispatch*().
@@ -98,6 +108,10 @@ public:
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
     void queueKey(bool pressed, int code);
     void processQueue();
+    // Sees every input as it is queued, before it is; false drops it. A recording notes the
+    // input here, and a replay keeps the player's own out.
+    using InputFilter = std::function<bool(const QueuedInput&)>;
+    void setInputFilter(InputFilter filter) { filter_ = std::move(filter); }
 
     void dispatchTouch(TouchPhase phase, int id, Vec2 designPoint);
     void dispatchKey(bool pressed, int code);
@@ -112,14 +126,8 @@ private:
         Node* raw = nullptr;
         bool removed = false;
     };
-    struct Queued {
-        bool isKey = false;
-        TouchPhase phase = TouchPhase::Began;
-        int id = 0;
-        Vec2 point;
-        bool pressed = false;
-        int code = 0;
-    };
+    using Queued = QueuedInput;
+    void enqueue(const Queued& q);
 
     // Entries whose node is drawn, topmost first.
     template <typename L>
@@ -148,6 +156,7 @@ private:
     Touch touch_;
     bool active_ = false;
     int dispatching_ = 0;
+    InputFilter filter_;
 };
 
 }  // namespace perch

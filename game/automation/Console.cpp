@@ -1,5 +1,6 @@
 #include "automation/Console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -115,11 +116,28 @@ void Console::addStateField(const std::string& name, StateField field) {
     fields_.emplace_back(name, std::move(field));
 }
 
+namespace {
+Console::LineObserver& lineObserver() {
+    static Console::LineObserver observer;
+    return observer;
+}
+int executeDepth = 0;
+}  // namespace
+
+void Console::setLineObserver(LineObserver observer) {
+    lineObserver() = std::move(observer);
+}
+
 bool Console::execute(const std::string& line) {
     auto words = splitWords(line);
     if (words.empty() || words[0][0] == '#') {
         return true;
     }
+    const bool outermost = executeDepth == 0 && lineObserver();
+    if (outermost) {
+        lineObserver()(line, false, false);
+    }
+    ++executeDepth;
     const std::string name = words[0];
     words.erase(words.begin());
     std::string error;
@@ -128,6 +146,10 @@ bool Console::execute(const std::string& line) {
         error = command(words);
     } else {
         error = "unknown command '" + name + "'";
+    }
+    --executeDepth;
+    if (outermost && lineObserver()) {
+        lineObserver()(line, true, error.empty());
     }
     if (!error.empty()) {
         out_ << "error: " << error << '\n';
@@ -396,10 +418,17 @@ void Console::addBuiltins() {
 }
 
 std::string Console::stateJson() {
+    return stateJson({});
+}
+
+std::string Console::stateJson(const std::vector<std::string>& without) {
     rapidjson::StringBuffer buf;
     JsonWriter w(buf);
     w.StartObject();
     for (auto& [name, field] : fields_) {
+        if (std::find(without.begin(), without.end(), name) != without.end()) {
+            continue;
+        }
         w.Key(name.c_str());
         field(w);
     }

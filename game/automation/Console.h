@@ -64,6 +64,13 @@ public:
     // The command of that name, to build on; empty when there is none.
     Command command(const std::string& name) const;
     std::string stateJson();
+    // The state without the named fields.
+    std::string stateJson(const std::vector<std::string>& without);
+
+    // Told of every line a console runs, outermost lines only: before it runs (`done` false)
+    // and after (`done` true, `ok` whether it worked). A recording notes the lines here.
+    using LineObserver = std::function<void(const std::string& line, bool done, bool ok)>;
+    static void setLineObserver(LineObserver observer);
 
     // Input helpers, also used by commands that subsystems add.
     void tapAt(perch::Vec2 designPoint);

@@ -25,6 +25,7 @@
 #include "forms/UIManager.h"
 #include "play/PlayForm.h"
 #include "save/SaveManage.h"
+#include "util/GameRandom.h"
 
 namespace {
 
@@ -79,11 +80,11 @@ Monkey::Monkey(ConsoleHost& host, uint32_t seed, std::function<bool()> relaunch)
 }
 
 double Monkey::uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(rng_);
+    return portable::between(rng_, lo, hi);
 }
 
 int Monkey::pick(int n) {
-    return std::uniform_int_distribution<int>(0, n - 1)(rng_);
+    return static_cast<int>(portable::below(rng_, static_cast<uint32_t>(n)));
 }
 
 std::string Monkey::nextCommand() {

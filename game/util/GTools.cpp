@@ -12,10 +12,12 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
+#include "util/GameRandom.h"
 
 namespace {
 GTools* g_tools = nullptr;
-}
+GameRandom g_random;
+}  // namespace
 
 GTools* GTools::getInstance() {
     if (g_tools == nullptr) {
@@ -41,7 +43,11 @@ int GTools::random(int min, int count) const {
     if (count <= 0) {
         return min;
     }
-    return min + std::rand() % count;
+    return min + g_random.next() % count;
+}
+
+void GTools::seedRandom(uint32_t seed) const {
+    g_random.seed(seed);
 }
 
 namespace {
