@@ -18,6 +18,7 @@
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "app/Relayout.h"
+#include "app/ReplayRun.h"
 #include "app/ScreenMetrics.h"
 #include "app/WebLoop.h"
 #include "automation/Autoplay.h"
@@ -26,6 +27,7 @@
 #include "automation/Monkey.h"
 #include "automation/NavAutomation.h"
 #include "automation/PlayAutomation.h"
+#include "automation/Replay.h"
 #include "automation/RewardAutomation.h"
 #include "automation/SettingsAutomation.h"
 #include "automation/ShopAutomation.h"
@@ -107,6 +109,9 @@ public:
             perch::Stage::current().end();
             return;
         }
+        if (replay::Recorder* r = replay::Recorder::active()) {
+            r->beforeFrame();
+        }
         perch::Stage& stage = perch::Stage::current();
         perch::Window* view = perch::Application::instance().getView();
         if (headless_) {
@@ -139,6 +144,25 @@ private:
     perch::SdlEventPump* pump_;
 };
 
+// The offscreen view becomes one of W x H pixels, as a window resized by its player.
+void replaceHeadlessView(std::unique_ptr<perch::Window> view, int w, int h) {
+    auto& application = perch::Application::instance();
+    application.setView(std::move(view));
+    perch::Stage::current().setRenderer(&application.getView()->renderer());
+    if (replay::Recorder* r = replay::Recorder::active()) {
+        r->noteResize(w, h);
+    }
+    Relayout::windowResized(w, h);
+}
+
+// A window's new size: a recording notes it.
+void windowResized(int w, int h) {
+    if (replay::Recorder* r = replay::Recorder::active()) {
+        r->noteResize(w, h);
+    }
+    Relayout::windowResized(w, h);
+}
+
 // `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
 std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
     int w = 0;
@@ -153,9 +177,7 @@ std::string resizeCommand(Console& console, bool headless, const std::vector<std
         if (!view) {
             return std::string("resize: cannot make the offscreen view: ") + SDL_GetError();
         }
-        application.setView(std::move(view));
-        perch::Stage::current().setRenderer(&application.getView()->renderer());
-        Relayout::windowResized(w, h);
+        replaceHeadlessView(std::move(view), w, h);
     } else if (perch::Window* view = application.getView()) {
         SDL_SetWindowSize(view->sdlWindow(), w, h);
     }
@@ -205,7 +227,8 @@ private:
 // The browser owns the frame loop: it calls one frame per display refresh, and the page's
 // console runs lines through the same commands as the desktop one. Everything the frames use
 // moves into the loop, which outlives runBramble.
-void runInBrowser(std::unique_ptr<AppDelegate> app) {
+void runInBrowser(std::unique_ptr<AppDelegate> app, replay::Replay loaded,
+                  const std::string& replayPath) {
     struct Live {
         std::unique_ptr<AppDelegate> app;
         perch::SdlEventPump pump;
@@ -213,6 +236,7 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
         Host host{false, nullptr};
         Console console{host, out};
         Uint64 last = SDL_GetPerformanceCounter();
+        std::unique_ptr<ReplayRun::Player> player;
     };
     auto live = std::make_shared<Live>();
     Live* l = live.get();
@@ -221,6 +245,16 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
     l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
     l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     registerAutomation(l->console, l->host, false);
+    if (!replayPath.empty()) {
+        l->player = std::make_unique<ReplayRun::Player>(
+            std::move(loaded), replayPath, l->console,
+            ReplayRun::Player::Hooks{[] { perch::Stage::current().update(kFrame); },
+                                     [](int w, int h) { Relayout::windowResized(w, h); }, nullptr});
+        l->pump.onResize = nullptr;
+        l->console.addCommand("replay", [l](const std::vector<std::string>& a) {
+            return l->player->command(a, l->out);
+        });
+    }
     startWebLoop(
         live,
         [l] {
@@ -234,7 +268,11 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
             const double dt = static_cast<double>(now - l->last) /
                               static_cast<double>(SDL_GetPerformanceFrequency());
             l->last = now;
-            stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            if (l->player) {
+                l->player->webFrame(dt);
+            } else {
+                stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            }
             perch::Application::instance().getView()->present();
             Relayout::onFrame();
         },
@@ -254,10 +292,19 @@ int runBramble(int argc, const char* const* argv) {
         std::fprintf(stderr, "bramble: %s\n", parsed.error.c_str());
         return 2;
     }
-    const Options& opt = parsed.options;
+    Options opt = parsed.options;
     if (opt.help) {
         std::fputs(usageText(), stdout);
         return 0;
+    }
+    replay::Replay loaded;
+    if (!opt.replay.empty()) {
+        if (std::string why = ReplayRun::prepare(opt, loaded); !why.empty()) {
+            std::fprintf(stderr, "bramble: %s\n", why.c_str());
+            return 2;
+        }
+    } else if (!opt.record.empty()) {
+        ReplayRun::pinRecordedRun(opt);
     }
     // The bot and the monkey always play headless.
     const bool headless = opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
@@ -367,7 +414,7 @@ int runBramble(int argc, const char* const* argv) {
 
 #ifdef __EMSCRIPTEN__
     if (!headless) {
-        runInBrowser(std::move(app));
+        runInBrowser(std::move(app), std::move(loaded), opt.replay);
         shutdown.dismiss();
         return 0;
     }
@@ -376,23 +423,57 @@ int runBramble(int argc, const char* const* argv) {
     perch::SdlEventPump pump;
     pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
     pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
-    pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
+    pump.onResize = windowResized;
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console, host, headless);
     int status = 0;
 
-    if (opt.monkey) {
-        // After the player quits, the game starts again as a relaunched app would.
-        auto relaunch = [&] {
-            perch::Stage::current().reset();
-            perch::FileUtils::instance().setSearchPaths(searchPaths);
-            app = std::make_unique<AppDelegate>();
-            app->setSeed(seed);
-            app->initGLContextAttrs();
-            app->applicationDidFinishLaunching();
-            return perch::Stage::current().getRunningScene() != nullptr;
-        };
+    // A monkey run always leaves a replay; one that passes removes it unless it was asked for.
+    const std::string recordPath = !opt.record.empty() ? opt.record
+                                   : opt.monkey        ? ReplayRun::monkeyReplayPath(*seed)
+                                                       : "";
+    if (!recordPath.empty()) {
+        Options recorded = opt;
+        recorded.seed = seed;
+        std::string why;
+        if (!ReplayRun::startRecording(recordPath, recorded, console, headless, why)) {
+            std::fprintf(stderr, "bramble: %s\n", why.c_str());
+            return 2;
+        }
+    }
+
+    // After the player quits, the game starts again as a relaunched app would.
+    auto relaunch = [&] {
+        if (replay::Recorder* r = replay::Recorder::active()) {
+            r->noteRelaunch();
+        }
+        perch::Stage::current().reset();
+        perch::FileUtils::instance().setSearchPaths(searchPaths);
+        app = std::make_unique<AppDelegate>();
+        app->setSeed(seed);
+        app->initGLContextAttrs();
+        app->applicationDidFinishLaunching();
+        return perch::Stage::current().getRunningScene() != nullptr;
+    };
+
+    if (!opt.replay.empty()) {
+        ReplayRun::Player player(std::move(loaded), opt.replay, console,
+                                 {[] { perch::Stage::current().update(kFrame); },
+                                  [headless](int w, int h) {
+                                      if (!headless) {
+                                          Relayout::windowResized(w, h);
+                                      } else if (auto view = perch::Window::createHeadless(w, h)) {
+                                          replaceHeadlessView(std::move(view), w, h);
+                                      }
+                                  },
+                                  relaunch});
+        console.addCommand("replay", [&player](const std::vector<std::string>& a) {
+            return player.command(a, std::cout);
+        });
+        status = headless ? player.runHeadless(std::cout, std::cerr)
+                          : player.runWindowed(pump, std::cout, std::cerr);
+    } else if (opt.monkey) {
         std::ofstream log;
         if (!opt.monkeyLog.empty()) {
             log.open(opt.monkeyLog);
@@ -402,7 +483,7 @@ int runBramble(int argc, const char* const* argv) {
             }
         }
         status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout,
-                           log.is_open() ? &log : nullptr);
+                           log.is_open() ? &log : nullptr, recordPath);
     } else if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
@@ -432,6 +513,11 @@ int runBramble(int argc, const char* const* argv) {
             double dt = static_cast<double>(now - last) / freq;
             last = now;
             dt = dt > 0.1 ? 0.1 : dt;
+            if (replay::Recorder* r = replay::Recorder::active()) {
+                // A recorded run moves in whole frames, so its replay meets the same ones.
+                dt = kFrame;
+                r->beforeFrame();
+            }
             stage.tick(static_cast<float>(dt));
             application.getView()->present();
             Relayout::onFrame();
@@ -457,6 +543,10 @@ int runBramble(int argc, const char* const* argv) {
                          why.c_str());
             status = 1;
         }
+    }
+    replay::Recorder::finish();
+    if (opt.monkey && opt.record.empty() && (status == 0 || perch::StopSignal::requested())) {
+        std::remove(recordPath.c_str());
     }
     rememberWindow(application.getView());
     // The game goes before the engine it stands on.

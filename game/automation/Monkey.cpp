@@ -248,6 +248,10 @@ std::string Monkey::report(const std::string& command, const std::string& broke)
         }
     }
     w.EndArray();
+    if (!replayPath_.empty()) {
+        w.Key("replay");
+        w.String(replayPath_.c_str());
+    }
     w.EndObject();
     return std::string(buf.GetString()) + "\n";
 }
@@ -402,8 +406,9 @@ int Monkey::run(double seconds, std::ostream& out) {
 }
 
 int runMonkey(ConsoleHost& host, double seconds, uint32_t seed, std::function<bool()> relaunch,
-              std::ostream& out, std::ostream* log) {
+              std::ostream& out, std::ostream* log, const std::string& replayPath) {
     Monkey monkey(host, seed, std::move(relaunch));
     monkey.setLog(log);
+    monkey.setReplayPath(replayPath);
     return monkey.run(seconds, out);
 }

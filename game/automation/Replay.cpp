@@ -137,8 +137,7 @@ bool readLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) 
     return any;
 }
 
-std::string parseHeaderLine(const std::vector<std::string>& w, const std::string& line,
-                            Header& h) {
+std::string parseHeaderLine(const std::vector<std::string>& w, const std::string& line, Header& h) {
     const std::string& key = w[0];
     auto bad = [&](const std::string& want) { return key + " wants " + want; };
     if (key == "seed") {
@@ -162,8 +161,7 @@ std::string parseHeaderLine(const std::vector<std::string>& w, const std::string
     }
     if (key == "design") {
         return w.size() == 3 && coordinate(w[1], h.designWidth) &&
-                       coordinate(w[2], h.designHeight) && h.designWidth >= 1 &&
-                       h.designHeight >= 1
+                       coordinate(w[2], h.designHeight) && h.designWidth >= 1 && h.designHeight >= 1
                    ? ""
                    : bad("W H in design points");
     }
@@ -303,33 +301,33 @@ uint32_t digestOf(const std::string& text) {
 std::string formatEvent(const Event& e) {
     std::string s = std::to_string(e.frame) + " ";
     switch (e.kind) {
-    case Event::Kind::Input:
-        if (e.input.isKey) {
-            s += std::string("key ") + (e.input.pressed ? "down " : "up ") +
-                 std::to_string(e.input.code);
-        } else {
-            s += std::string("touch ") + kPhases[static_cast<int>(e.input.phase)] + " " +
-                 std::to_string(e.input.id) + " " + number(e.input.point.x) + " " +
-                 number(e.input.point.y);
-        }
-        if (e.digest) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, " ~%08x", static_cast<unsigned>(*e.digest));
-            s += buf;
-        }
-        break;
-    case Event::Kind::Command:
-        s += "command " + e.text;
-        break;
-    case Event::Kind::Resize:
-        s += "resize " + std::to_string(e.width) + " " + std::to_string(e.height);
-        break;
-    case Event::Kind::Relaunch:
-        s += "relaunch";
-        break;
-    case Event::Kind::Note:
-        s += "# " + e.text;
-        break;
+        case Event::Kind::Input:
+            if (e.input.isKey) {
+                s += std::string("key ") + (e.input.pressed ? "down " : "up ") +
+                     std::to_string(e.input.code);
+            } else {
+                s += std::string("touch ") + kPhases[static_cast<int>(e.input.phase)] + " " +
+                     std::to_string(e.input.id) + " " + number(e.input.point.x) + " " +
+                     number(e.input.point.y);
+            }
+            if (e.digest) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, " ~%08x", static_cast<unsigned>(*e.digest));
+                s += buf;
+            }
+            break;
+        case Event::Kind::Command:
+            s += "command " + e.text;
+            break;
+        case Event::Kind::Resize:
+            s += "resize " + std::to_string(e.width) + " " + std::to_string(e.height);
+            break;
+        case Event::Kind::Relaunch:
+            s += "relaunch";
+            break;
+        case Event::Kind::Note:
+            s += "# " + e.text;
+            break;
     }
     return s;
 }
@@ -340,7 +338,9 @@ std::string parse(std::istream& in, Replay& out) {
     bool tooLong = false;
     int number = 0;
     size_t bytes = 0;
-    auto at = [&](const std::string& what) { return "line " + std::to_string(number) + ": " + what; };
+    auto at = [&](const std::string& what) {
+        return "line " + std::to_string(number) + ": " + what;
+    };
 
     if (!readLine(in, line, kMaxLine, tooLong) || tooLong) {
         return "not a replay (empty, or no bramble-replay line first)";

@@ -71,8 +71,8 @@ TEST(GameRandom, KnownValues) {
 #ifdef __GLIBC__
 TEST(GameRandom, MatchesTheHostCLibrary) {
     std::mt19937 pickSeeds(3);
-    std::vector<uint32_t> seeds = {0, 1, 2, 3, 127773, 2147483646u, 2147483647u, 2147483648u,
-                                   4294967295u};
+    std::vector<uint32_t> seeds = {0,           1,           2,           3,          127773,
+                                   2147483646u, 2147483647u, 2147483648u, 4294967295u};
     for (int i = 0; i < 200; ++i) {
         seeds.push_back(static_cast<uint32_t>(pickSeeds()));
     }
