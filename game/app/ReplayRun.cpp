@@ -242,12 +242,18 @@ void Player::apply(const replay::Event& e) {
     switch (e.kind) {
         case Kind::Input:
             ++inputs_;
-            if (e.digest && parted_.empty() && replay::digestOf(comparableState()) != *e.digest) {
-                parted_ = "parted from the recording at input " + std::to_string(inputs_) + " of " +
-                          std::to_string(inputCount_) + " (line " + std::to_string(e.line) + ": " +
-                          replay::formatEvent(e) + ")" +
-                          (lastNote_.empty() ? "" : ", after the command '" + lastNote_ + "'") +
-                          ": the game's state there is not the recorded one";
+            if (e.digest && parted_.empty()) {
+                if (replay::digestOf(comparableState()) == *e.digest) {
+                    lastMatched_ = "input " + std::to_string(inputs_) + " (line " +
+                                   std::to_string(e.line) + ")";
+                } else {
+                    parted_ = "parted from the recording before input " + std::to_string(inputs_) +
+                              " of " + std::to_string(inputCount_) + " (line " +
+                              std::to_string(e.line) + ": " + replay::formatEvent(e) + ")" +
+                              (lastNote_.empty() ? "" : ", after the command '" + lastNote_ + "'") +
+                              ": the game's state there is not the recorded one" +
+                              (lastMatched_.empty() ? "" : "; it last matched at " + lastMatched_);
+                }
             }
             injecting_ = true;
             if (e.input.isKey) {

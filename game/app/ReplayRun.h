@@ -88,6 +88,7 @@ private:
     bool matched_ = false;
     std::string parted_;
     std::string lastNote_;
+    std::string lastMatched_;
     // Real-time play.
     bool paused_ = false;
     int speedIndex_ = 2;  // 1x
