@@ -536,7 +536,7 @@ int runBramble(int argc, const char* const* argv) {
         }
     }
 
-    if (!opt.screenshot.empty() && (headless || !opt.script.empty())) {
+    if (!opt.screenshot.empty() && (headless || !opt.script.empty() || !opt.replay.empty())) {
         std::string why;
         if (!host.capture(opt.screenshot, why)) {
             std::fprintf(stderr, "bramble: cannot write %s: %s\n", opt.screenshot.c_str(),

@@ -407,15 +407,14 @@ std::string Player::command(const std::vector<std::string>& a, std::ostream& out
 void Player::drawOverlay() {
     char text[160];
     const uint64_t total = replay_.endFrame ? *replay_.endFrame : 0;
-    std::snprintf(text, sizeof text,
-                  "replay %s  %gx  frame %llu/%llu   Space: %s   -/+: slower/faster",
-                  finished_ ? (matched_ ? "over: as recorded" : "over")
-                  : paused_ ? "paused"
-                            : "",
+    const char* what = finished_ ? (matched_ ? "over, as recorded" : "over")
+                       : paused_ ? "paused"
+                                 : "";
+    std::snprintf(text, sizeof text, "replay %s %gx  %llu/%llu  Space %s  -/+ speed", what,
                   kSpeeds[speedIndex_], static_cast<unsigned long long>(frameNow()),
-                  static_cast<unsigned long long>(total), paused_ ? "play" : "pause");
+                  static_cast<unsigned long long>(total), paused_ ? "plays" : "pauses");
     if (!overlay_) {
-        overlay_ = perch::Label::create(text, PlayEffects::kFont, 18);
+        overlay_ = perch::Label::create(text, PlayEffects::kFont, 15);
         if (!overlay_) {
             return;
         }
@@ -469,8 +468,11 @@ int Player::runWindowed(perch::SdlEventPump& pump, std::ostream& out, std::ostre
     }
     SDL_DelEventWatch(speedKeyWatch, this);
     if (!finished_) {
-        parted_ = parted_.empty() ? "stopped at frame " + std::to_string(frameNow()) : parted_;
-        finish(out, err);
+        // Closed before the end: nothing to check, and nothing parted.
+        finished_ = true;
+        out << console_.stateJson() << '\n' << std::flush;
+        err << "bramble: replay " << path_ << ": stopped at frame " << frameNow() << " of "
+            << (replay_.endFrame ? *replay_.endFrame : 0) << '\n';
     }
     return status_;
 }
