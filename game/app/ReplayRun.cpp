@@ -63,13 +63,15 @@ std::string differingFields(const std::string& a, const std::string& b) {
     }
     std::string names;
     auto add = [&](const std::string& n) { names += (names.empty() ? "" : ", ") + n; };
-    for (auto& m : x.GetObject()) {
-        auto it = y.FindMember(m.name);
-        if (it == y.MemberEnd() || it->value != m.value) {
+    // By index and name: iterator comparisons are ambiguous to C++20 in this RapidJSON.
+    for (rapidjson::SizeType i = 0; i < x.MemberCount(); ++i) {
+        const auto& m = x.MemberBegin()[i];
+        if (!y.HasMember(m.name) || y[m.name] != m.value) {
             add(m.name.GetString());
         }
     }
-    for (auto& m : y.GetObject()) {
+    for (rapidjson::SizeType i = 0; i < y.MemberCount(); ++i) {
+        const auto& m = y.MemberBegin()[i];
         if (!x.HasMember(m.name)) {
             add(m.name.GetString());
         }

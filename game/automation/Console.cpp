@@ -26,16 +26,6 @@
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        words.push_back(w);
-    }
-    return words;
-}
-
 bool parseNumber(const std::string& s, double& out) {
     const char* begin = s.data();
     const char* end = s.data() + s.size();
@@ -92,6 +82,16 @@ void writeSize(JsonWriter& w, float a, float b) {
 }
 
 }  // namespace
+
+std::vector<std::string> Console::splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    return words;
+}
 
 Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) {
     addBuiltins();

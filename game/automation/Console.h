@@ -53,6 +53,9 @@ public:
 
     Console(ConsoleHost& host, std::ostream& out);
 
+    // A line's words, as a command sees them (split at white space).
+    static std::vector<std::string> splitWords(const std::string& line);
+
     // Runs one line; false when it failed (an "error: ..." line was printed).
     bool execute(const std::string& line);
     // Runs every line; the exit status: 1 when any command failed, else 0.

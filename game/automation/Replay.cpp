@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "automation/Console.h"
 #include "engine/core/NumberParser.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/WallClock.h"
@@ -22,13 +23,7 @@ constexpr double kMaxCoordinate = 1e6;
 constexpr int64_t kMaxClock = 95'617'584'000LL;
 
 std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        words.push_back(w);
-    }
-    return words;
+    return Console::splitWords(line);
 }
 
 // The text after the first `n` words.
