@@ -205,6 +205,37 @@ try {
     }
   }
 
+  // 0b. The same seed plays the same game in the page as on the desktop: the bot's moves from
+  // the home screen, run by the console in both.
+  if (desktop && fs.existsSync(desktop)) {
+    const lines = ['tap Btn_Close', 'wait 0.5', 'tap Panel_Start', 'wait 0.6', 'bot 40', 'state'];
+    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-desktop-'));
+    const out = execFileSync(desktop, ['--headless', '--seed', '11', '--data-dir', data, '--script', '-'],
+                             { input: 'wait 4\n' + lines.join('\n') + '\n',
+                               stdio: ['pipe', 'pipe', 'ignore'] }).toString().trim().split('\n');
+    fs.rmSync(data, { recursive: true, force: true });
+    const want = JSON.parse(out[out.length - 1]).play;
+    // A context of its own: a first visit, and the other pages' first visit left alone.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`${url}?seed=11`);
+    await page.waitForFunction(() => window.bramble && typeof Module !== 'undefined' &&
+                                     Module.calledRun, { timeout: 30000 });
+    await until(page, 'the seeded page shows the help', s => s.scene === 'home' && s.forms.includes(39));
+    await sleep(1000);  // the help's opening animation is over, as after the desktop's wait
+    let got = null;
+    const errors = [];
+    for (const line of lines) {
+      got = await command(page, line);
+      if (got.startsWith('error')) errors.push(`${line}: ${got.trim()}`);
+    }
+    check(errors.length === 0, `the seeded page takes the commands (${errors.join('; ')})`);
+    const play = JSON.parse(got).play;
+    check(want && play && JSON.stringify(play) === JSON.stringify(want),
+          `seed 11 plays the desktop's game in the page (${play && play.score} / ${want && want.score})`);
+    await context.close();
+  }
+
   // 1. A first frame that shows something, then the home screen.
   let { page, s } = await open();
   check(await colours(page) > 20, 'the first frame is not blank');
