@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -128,6 +129,8 @@ std::string prepare(Options& o, replay::Replay& loaded) {
         }
         madeDataDir() = dir;
         o.dataDir = dir.string();
+        // After the settings store has closed its file, at the very end.
+        std::atexit([] { cleanUp(); });
     }
     return "";
 }
@@ -347,10 +350,26 @@ void Player::finish(std::ostream& out, std::ostream& err) {
     err.flush();
 }
 
+void Player::stopped(std::ostream& out, std::ostream& err) {
+    if (finished_) {
+        return;
+    }
+    // Stopped before the end: nothing to check, and nothing parted.
+    finished_ = true;
+    out << console_.stateJson() << '\n' << std::flush;
+    err << "bramble: replay " << path_ << ": stopped at frame " << frameNow() << " of "
+        << (replay_.endFrame ? *replay_.endFrame : 0) << '\n'
+        << std::flush;
+}
+
 int Player::runHeadless(std::ostream& out, std::ostream& err) {
     while (!perch::StopSignal::requested() && step() && perch::Stage::current().isAnimating()) {
     }
-    finish(out, err);
+    if (perch::StopSignal::requested()) {
+        stopped(out, err);
+    } else {
+        finish(out, err);
+    }
     return status_;
 }
 
@@ -469,13 +488,7 @@ int Player::runWindowed(perch::SdlEventPump& pump, std::ostream& out, std::ostre
         }
     }
     SDL_DelEventWatch(speedKeyWatch, this);
-    if (!finished_) {
-        // Closed before the end: nothing to check, and nothing parted.
-        finished_ = true;
-        out << console_.stateJson() << '\n' << std::flush;
-        err << "bramble: replay " << path_ << ": stopped at frame " << frameNow() << " of "
-            << (replay_.endFrame ? *replay_.endFrame : 0) << '\n';
-    }
+    stopped(out, err);
     return status_;
 }
 

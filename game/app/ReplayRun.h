@@ -70,6 +70,8 @@ private:
     bool step();
     void apply(const replay::Event& e);
     void finish(std::ostream& out, std::ostream& err);
+    // The end of a replay stopped before its end (a closed window, a stop signal).
+    void stopped(std::ostream& out, std::ostream& err);
     uint64_t frameNow() const;
     std::string comparableState();
     void drawOverlay();
