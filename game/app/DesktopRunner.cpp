@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <istream>
 #include <memory>
@@ -161,6 +162,30 @@ void windowResized(int w, int h) {
         r->noteResize(w, h);
     }
     Relayout::windowResized(w, h);
+}
+
+// `--replay`: plays the replay over the launched game, headless or in the window.
+int playReplay(replay::Replay loaded, const std::string& path, Console& console,
+               perch::SdlEventPump& pump, bool headless, std::function<bool()> relaunch) {
+    auto resize = [headless](int w, int h) {
+        if (!headless) {
+            Relayout::windowResized(w, h);
+        } else if (auto view = perch::Window::createHeadless(w, h)) {
+            replaceHeadlessView(std::move(view), w, h);
+        }
+    };
+    ReplayRun::Player player(
+        std::move(loaded), path, console,
+        {[] { perch::Stage::current().update(kFrame); }, resize, std::move(relaunch)});
+    console.addCommand("replay", [&player](const std::vector<std::string>& a) {
+        return player.command(a, std::cout);
+    });
+    const int status = headless ? player.runHeadless(std::cout, std::cerr)
+                                : player.runWindowed(pump, std::cout, std::cerr);
+    console.addCommand("replay", [](const std::vector<std::string>&) -> std::string {
+        return "no replay is playing";
+    });
+    return status;
 }
 
 // `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
@@ -458,21 +483,7 @@ int runBramble(int argc, const char* const* argv) {
     };
 
     if (!opt.replay.empty()) {
-        ReplayRun::Player player(std::move(loaded), opt.replay, console,
-                                 {[] { perch::Stage::current().update(kFrame); },
-                                  [headless](int w, int h) {
-                                      if (!headless) {
-                                          Relayout::windowResized(w, h);
-                                      } else if (auto view = perch::Window::createHeadless(w, h)) {
-                                          replaceHeadlessView(std::move(view), w, h);
-                                      }
-                                  },
-                                  relaunch});
-        console.addCommand("replay", [&player](const std::vector<std::string>& a) {
-            return player.command(a, std::cout);
-        });
-        status = headless ? player.runHeadless(std::cout, std::cerr)
-                          : player.runWindowed(pump, std::cout, std::cerr);
+        status = playReplay(std::move(loaded), opt.replay, console, pump, headless, relaunch);
     } else if (opt.monkey) {
         std::ofstream log;
         if (!opt.monkeyLog.empty()) {
