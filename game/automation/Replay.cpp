@@ -100,6 +100,20 @@ bool digestWord(const std::string& s, uint32_t& out) {
     return true;
 }
 
+constexpr const char* kSizeWanted = "W H in pixels, 1 to 8192 each and 33554432 in all";
+
+bool windowSize(const std::string& a, const std::string& b, int& width, int& height) {
+    int w = 0;
+    int h = 0;
+    if (!whole(a, 1, kMaxSide, w) || !whole(b, 1, kMaxSide, h) ||
+        static_cast<long long>(w) * h > kMaxPixels) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
 constexpr const char* kPhases[] = {"began", "moved", "ended", "cancelled"};
 
 std::string number(float v) {
@@ -149,10 +163,9 @@ std::string parseHeaderLine(const std::vector<std::string>& w, const std::string
         return "";
     }
     if (key == "frame") {
-        return w.size() == 3 && whole(w[1], 1, 16384, h.frameWidth) &&
-                       whole(w[2], 1, 16384, h.frameHeight)
+        return w.size() == 3 && windowSize(w[1], w[2], h.frameWidth, h.frameHeight)
                    ? ""
-                   : bad("W H in pixels, 1 to 16384 each");
+                   : bad(kSizeWanted);
     }
     if (key == "design") {
         return w.size() == 3 && coordinate(w[1], h.designWidth) &&
@@ -254,10 +267,9 @@ std::string parseEventLine(const std::vector<std::string>& w, const std::string&
     }
     if (kind == "resize") {
         e.kind = Event::Kind::Resize;
-        return args.size() == 2 && whole(args[0], 1, 16384, e.width) &&
-                       whole(args[1], 1, 16384, e.height)
+        return args.size() == 2 && windowSize(args[0], args[1], e.width, e.height)
                    ? ""
-                   : "resize wants W H in pixels, 1 to 16384 each";
+                   : std::string("resize wants ") + kSizeWanted;
     }
     if (kind == "relaunch") {
         e.kind = Event::Kind::Relaunch;

@@ -57,7 +57,10 @@ struct Replay {
 
 // Limits on a file from outside: beyond them it is refused, never read into memory.
 constexpr size_t kMaxFileBytes = 64u << 20;
-constexpr size_t kMaxEvents = 2'000'000;
+constexpr size_t kMaxEvents = 1'000'000;
+// A window a replay may ask for: 8192 pixels a side and 32 million pixels (128 MiB of picture).
+constexpr int kMaxSide = 8192;
+constexpr long long kMaxPixels = 8192LL * 4096;
 constexpr size_t kMaxLine = 4096;
 constexpr size_t kMaxStateLine = 1u << 20;
 

@@ -171,6 +171,8 @@ TEST(Replay, DamagedOrHostileFilesAreRefused) {
         {head + "99999999999999999999 relaunch\n", "not a frame number"},
         {head + "5 " + std::string(5000, 'a') + "\n", "longer than"},
         {head + "frame 640 99999\n", "frame wants"},
+        {head + "frame 8192 8192\n", "frame wants"},
+        {head + "5 resize 8192 4097\n", "resize wants"},
         {head + "seed 4294967296\n", "seed wants"},
         {head + "end 10\n", "no final state"},
         {head + "end 10\nstate {not json\n", "not a JSON object"},
