@@ -18,6 +18,7 @@
 #include "app/ScreenMetrics.h"
 #include "automation/Console.h"
 #include "automation/SavedKeys.h"
+#include "config/JsonReader.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
@@ -55,13 +56,13 @@ bool& clockFollows() {
 
 // The top-level fields whose values differ between two state objects.
 std::string differingFields(const std::string& a, const std::string& b) {
-    rapidjson::Document x;
-    rapidjson::Document y;
-    x.Parse(a.c_str(), a.size());
-    y.Parse(b.c_str(), b.size());
-    if (!x.IsObject() || !y.IsObject()) {
+    const auto px = JsonReader::parse(a, nullptr);
+    const auto py = JsonReader::parse(b, nullptr);
+    if (!px || !py || !px->IsObject() || !py->IsObject()) {
         return "(unreadable)";
     }
+    const rapidjson::Document& x = *px;
+    const rapidjson::Document& y = *py;
     std::string names;
     auto add = [&](const std::string& n) { names += (names.empty() ? "" : ", ") + n; };
     // By index and name: iterator comparisons are ambiguous to C++20 in this RapidJSON.

@@ -1,13 +1,12 @@
 #include "automation/Replay.h"
 
-#include <rapidjson/document.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 
 #include "automation/Console.h"
+#include "config/JsonReader.h"
 #include "engine/core/NumberParser.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/WallClock.h"
@@ -393,9 +392,9 @@ std::string parse(std::istream& in, Replay& out) {
                 return at("the end wants a 'state JSON' line after it");
             }
             out.endState = line.substr(6);
-            rapidjson::Document d;
-            d.Parse(out.endState.c_str(), out.endState.size());
-            if (d.HasParseError() || !d.IsObject()) {
+            // The game's own hardened reader: bounded depth, no reads past the text.
+            const auto d = JsonReader::parse(out.endState, nullptr);
+            if (!d || !d->IsObject()) {
                 return at("the final state is not a JSON object");
             }
             continue;
