@@ -30,32 +30,22 @@ TEST(ReplayFormat, EveryEventComesBackAsItWasWritten) {
     touch(perch::TouchPhase::Moved, -999999.94f, 1e-7f, 0);
     touch(perch::TouchPhase::Ended, std::nextafter(320.0f, 0.0f), 480.0f, 3);
     touch(perch::TouchPhase::Cancelled, 0, 0, 3);
-    replay::Event key;
-    key.frame = 9;
+    auto add = [&](Kind kind, uint64_t frame) -> replay::Event& {
+        replay::Event& e = events.emplace_back();
+        e.kind = kind;
+        e.frame = frame;
+        return e;
+    };
+    replay::Event& key = add(Kind::Input, 9);
     key.input.isKey = true;
     key.input.pressed = true;
     key.input.code = 20;
-    events.push_back(key);
-    replay::Event command;
-    command.kind = Kind::Command;
-    command.frame = 9;
-    command.text = "save SAVE_ID_INT_DIAMOND 40";
-    events.push_back(command);
-    replay::Event resize;
-    resize.kind = Kind::Resize;
-    resize.frame = 10;
+    add(Kind::Command, 9).text = "save SAVE_ID_INT_DIAMOND 40";
+    replay::Event& resize = add(Kind::Resize, 10);
     resize.width = 480;
     resize.height = 960;
-    events.push_back(resize);
-    replay::Event note;
-    note.kind = Kind::Note;
-    note.frame = 11;
-    note.text = "tap  Btn_Start ~00000000 # not a digest";
-    events.push_back(note);
-    replay::Event relaunch;
-    relaunch.kind = Kind::Relaunch;
-    relaunch.frame = 4000000000ull;
-    events.push_back(relaunch);
+    add(Kind::Note, 11).text = "tap  Btn_Start ~00000000 # not a digest";
+    add(Kind::Relaunch, 4000000000ull);
 
     std::string text = kHead;
     for (const auto& e : events) {
