@@ -31,6 +31,7 @@
 #include "play/PlayEffects.h"
 #include "play/PlayForm.h"
 #include "rules/Rules.h"
+#include "util/GTools.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ Screen openScreen() {
     stage.setDesignResolution({640, 960});
     s.scene = perch::Scene::create();
     stage.runWithScene(s.scene);
-    std::srand(1);
+    GTools::getInstance()->seedRandom(1);
     s.play = PlayForm::create();
     if (s.play) {
         s.scene->addChild(s.play, 1);

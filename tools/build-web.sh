@@ -161,5 +161,6 @@ mkdir -p "$out"
 for f in index.html index.js index.wasm index.data; do
   cp "$root/build/web-build/$f" "$out/$f"
 done
+cp "$root/web/replay.js" "$out/replay.js"
 log "done: $out ($(du -sh "$out/index.wasm" | cut -f1) wasm, $(du -sh "$out/index.data" | cut -f1) content)"
 log "play: python3 -m http.server -d build/web 8000, then open http://localhost:8000/"

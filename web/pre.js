@@ -11,6 +11,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var args = ['--data-dir', '/data', '--lang', lang, '--size', (h * 2 / 3) + 'x' + h];
   if (params.get('seed') !== null) args.push('--seed', params.get('seed'));
   if (params.get('mute') !== null) args.push('--mute');
+  // A replay (web/replay.js) brings its own seed, size and language.
+  if (window.brambleReplayArgs) args = window.brambleReplayArgs(args);
   Module.arguments = args;
   Module.canvas = document.getElementById('canvas');
   Module.brambleReadOnly = false;

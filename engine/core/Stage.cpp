@@ -173,6 +173,9 @@ void Stage::draw() {
     }
     renderer_->beginFrame(getWinSize());
     running_->visit(*renderer_, DrawState{});
+    if (overlay_) {
+        overlay_->visit(*renderer_, DrawState{});
+    }
     renderer_->endFrame();
 }
 

@@ -12,6 +12,7 @@
 
 namespace perch {
 
+class Node;
 class Renderer;
 class Scene;
 
@@ -61,6 +62,9 @@ public:
     Renderer* getRenderer() const { return renderer_; }
     // Draws the running scene through the renderer, if there is one, at the design size.
     void draw();
+    // Drawn over the running scene in design space, outside the scene graph (a replay's
+    // controls); null for none.
+    void setOverlay(std::shared_ptr<Node> overlay) { overlay_ = std::move(overlay); }
 
     Scheduler& scheduler() { return scheduler_; }
     EventDispatcher& events() { return events_; }
@@ -104,6 +108,7 @@ private:
     std::vector<std::pair<std::string, Check>> checks_;
     Scheduler scheduler_;
     EventDispatcher events_;
+    std::shared_ptr<Node> overlay_;
     Renderer* renderer_ = nullptr;
     Size frameSize_{640, 960};
     Size designSize_;

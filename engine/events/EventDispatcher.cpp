@@ -197,7 +197,7 @@ void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 designPoint) {
     q.phase = phase;
     q.id = id;
     q.point = designPoint;
-    queue_.push_back(q);
+    enqueue(q);
 }
 
 void EventDispatcher::queueKey(bool pressed, int code) {
@@ -205,6 +205,13 @@ void EventDispatcher::queueKey(bool pressed, int code) {
     q.isKey = true;
     q.pressed = pressed;
     q.code = code;
+    enqueue(q);
+}
+
+void EventDispatcher::enqueue(const Queued& q) {
+    if (filter_ && !filter_(q)) {
+        return;
+    }
     queue_.push_back(q);
 }
 
@@ -213,7 +220,7 @@ void EventDispatcher::queueWheel(Vec2 designPoint, float notches) {
     q.isWheel = true;
     q.point = designPoint;
     q.notches = notches;
-    queue_.push_back(q);
+    enqueue(q);
 }
 
 bool EventDispatcher::dispatchWheel(Vec2 designPoint, float notches) {

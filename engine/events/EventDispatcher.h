@@ -86,6 +86,18 @@ private:
     bool enabled_ = true;
 };
 
+// One input as it is queued.
+struct QueuedInput {
+    bool isKey = false;
+    bool isWheel = false;
+    float notches = 0;
+    TouchPhase phase = TouchPhase::Began;
+    int id = 0;
+    Vec2 point;
+    bool pressed = false;
+    int code = 0;
+};
+
 // Listeners belong to nodes and are offered events in scene-graph order: the node drawn last
 // (topmost) first. Only nodes that are in the running scene and visible take part. Input is
 // queued and delivered at the start of the next frame, or at once through dispatch*().
@@ -104,6 +116,10 @@ public:
     // one takes it.
     void queueWheel(Vec2 designPoint, float notches);
     void processQueue();
+    // Sees every input as it is queued, before it is; false drops it. A recording notes the
+    // input here, and a replay keeps the player's own out.
+    using InputFilter = std::function<bool(const QueuedInput&)>;
+    void setInputFilter(InputFilter filter) { filter_ = std::move(filter); }
 
     void dispatchTouch(TouchPhase phase, int id, Vec2 designPoint);
     void dispatchKey(bool pressed, int code);
@@ -119,16 +135,8 @@ private:
         Node* raw = nullptr;
         bool removed = false;
     };
-    struct Queued {
-        bool isKey = false;
-        bool isWheel = false;
-        float notches = 0;
-        TouchPhase phase = TouchPhase::Began;
-        int id = 0;
-        Vec2 point;
-        bool pressed = false;
-        int code = 0;
-    };
+    using Queued = QueuedInput;
+    void enqueue(const Queued& q);
 
     // Entries whose node is drawn, topmost first.
     template <typename L>
@@ -157,6 +165,7 @@ private:
     Touch touch_;
     bool active_ = false;
     int dispatching_ = 0;
+    InputFilter filter_;
 };
 
 }  // namespace perch

@@ -67,7 +67,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::initGameConfig() {
-    std::srand(seed_ ? *seed_ : static_cast<unsigned>(GTools::getInstance()->currentMachineTime()));
+    GTools::getInstance()->seedRandom(
+        seed_ ? *seed_ : static_cast<uint32_t>(GTools::getInstance()->currentMachineTime()));
 
     auto& files = perch::FileUtils::instance();
     files.addSearchPathFront("res");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <istream>
 #include <memory>
@@ -18,12 +19,14 @@
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "app/Relayout.h"
+#include "app/ReplayRun.h"
 #include "app/WebLoop.h"
 #include "automation/Autoplay.h"
 #include "automation/Console.h"
 #include "automation/GameAutomation.h"
 #include "automation/LifecycleAutomation.h"
 #include "automation/Monkey.h"
+#include "automation/Replay.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberParser.h"
@@ -103,6 +106,9 @@ public:
             perch::Stage::current().end();
             return;
         }
+        if (replay::Recorder* r = replay::Recorder::active()) {
+            r->beforeFrame();
+        }
         perch::Stage& stage = perch::Stage::current();
         perch::Window* view = perch::Application::instance().getView();
         if (headless_) {
@@ -135,6 +141,49 @@ private:
     perch::SdlEventPump* pump_;
 };
 
+// The offscreen view becomes one of W x H pixels, as a window resized by its player.
+void replaceHeadlessView(std::unique_ptr<perch::Window> view, int w, int h) {
+    auto& application = perch::Application::instance();
+    application.setView(std::move(view));
+    perch::Stage::current().setRenderer(&application.getView()->renderer());
+    if (replay::Recorder* r = replay::Recorder::active()) {
+        r->noteResize(w, h);
+    }
+    Relayout::windowResized(w, h);
+}
+
+// A window's new size: a recording notes it.
+void windowResized(int w, int h) {
+    if (replay::Recorder* r = replay::Recorder::active()) {
+        r->noteResize(w, h);
+    }
+    Relayout::windowResized(w, h);
+}
+
+// `--replay`: plays the replay over the launched game, headless or in the window.
+int playReplay(replay::Replay loaded, const std::string& path, Console& console,
+               perch::SdlEventPump& pump, bool headless, std::function<bool()> relaunch) {
+    auto resize = [headless](int w, int h) {
+        if (!headless) {
+            Relayout::windowResized(w, h);
+        } else if (auto view = perch::Window::createHeadless(w, h)) {
+            replaceHeadlessView(std::move(view), w, h);
+        }
+    };
+    ReplayRun::Player player(
+        std::move(loaded), path, console,
+        {[] { perch::Stage::current().update(kFrame); }, resize, std::move(relaunch)});
+    console.addCommand("replay", [&player](const std::vector<std::string>& a) {
+        return player.command(a, std::cout);
+    });
+    const int status = headless ? player.runHeadless(std::cout, std::cerr)
+                                : player.runWindowed(pump, std::cout, std::cerr);
+    console.addCommand("replay", [](const std::vector<std::string>&) -> std::string {
+        return "no replay is playing";
+    });
+    return status;
+}
+
 // `resize W H`: the window becomes W x H pixels, as a player dragging its corner would make it.
 std::string resizeCommand(Console& console, bool headless, const std::vector<std::string>& a) {
     int w = 0;
@@ -149,9 +198,7 @@ std::string resizeCommand(Console& console, bool headless, const std::vector<std
         if (!view) {
             return std::string("resize: cannot make the offscreen view: ") + SDL_GetError();
         }
-        application.setView(std::move(view));
-        perch::Stage::current().setRenderer(&application.getView()->renderer());
-        Relayout::windowResized(w, h);
+        replaceHeadlessView(std::move(view), w, h);
     } else if (perch::Window* view = application.getView()) {
         SDL_SetWindowSize(view->sdlWindow(), w, h);
     }
@@ -201,7 +248,8 @@ private:
 // The browser owns the frame loop: it calls one frame per display refresh, and the page's
 // console runs lines through the same commands as the desktop one. Everything the frames use
 // moves into the loop, which outlives runBramble.
-void runInBrowser(std::unique_ptr<AppDelegate> app) {
+void runInBrowser(std::unique_ptr<AppDelegate> app, replay::Replay loaded,
+                  const std::string& replayPath) {
     struct Live {
         std::unique_ptr<AppDelegate> app;
         perch::SdlEventPump pump;
@@ -209,6 +257,7 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
         Host host{false, nullptr};
         Console console{host, out};
         Uint64 last = SDL_GetPerformanceCounter();
+        std::unique_ptr<ReplayRun::Player> player;
     };
     auto live = std::make_shared<Live>();
     Live* l = live.get();
@@ -218,6 +267,16 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
     l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     registerAutomation(l->console, l->host, false);
     registerLifecycleAutomation(l->console, l->pump);
+    if (!replayPath.empty()) {
+        l->player = std::make_unique<ReplayRun::Player>(
+            std::move(loaded), replayPath, l->console,
+            ReplayRun::Player::Hooks{[] { perch::Stage::current().update(kFrame); },
+                                     [](int w, int h) { Relayout::windowResized(w, h); }, nullptr});
+        l->pump.onResize = nullptr;
+        l->console.addCommand("replay", [l](const std::vector<std::string>& a) {
+            return l->player->command(a, l->out);
+        });
+    }
     startWebLoop(
         live,
         [l] {
@@ -231,7 +290,11 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
             const double dt = static_cast<double>(now - l->last) /
                               static_cast<double>(SDL_GetPerformanceFrequency());
             l->last = now;
-            stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            if (l->player) {
+                l->player->webFrame(dt);
+            } else {
+                stage.tick(static_cast<float>(dt > 0.1 ? 0.1 : dt));
+            }
             perch::Application::instance().getView()->present();
             Relayout::onFrame();
         },
@@ -382,20 +445,26 @@ std::unique_ptr<AppDelegate> launchGame(const Options& opt, std::optional<uint32
     return app;
 }
 
-// --monkey: random input until its game time is up; after the player quits, the game starts
-// again as a relaunched app would. Nothing when its log cannot be written.
+// After the player quits, the game starts again as a relaunched app would (a recording notes it).
+bool relaunchGame(std::unique_ptr<AppDelegate>& app, std::optional<uint32_t> seed,
+                  const std::vector<std::string>& searchPaths) {
+    if (replay::Recorder* r = replay::Recorder::active()) {
+        r->noteRelaunch();
+    }
+    perch::Stage::current().reset();
+    perch::FileUtils::instance().setSearchPaths(searchPaths);
+    app = std::make_unique<AppDelegate>();
+    app->setSeed(seed);
+    app->initGLContextAttrs();
+    app->applicationDidFinishLaunching();
+    return perch::Stage::current().getRunningScene() != nullptr;
+}
+
+// --monkey: random input until its game time is up, relaunching after a quit. Nothing when its
+// log cannot be written.
 std::optional<int> runMonkeyMode(const Options& opt, ConsoleHost& host, uint32_t seed,
-                                 std::unique_ptr<AppDelegate>& app,
-                                 const std::vector<std::string>& searchPaths) {
-    auto relaunch = [&] {
-        perch::Stage::current().reset();
-        perch::FileUtils::instance().setSearchPaths(searchPaths);
-        app = std::make_unique<AppDelegate>();
-        app->setSeed(seed);
-        app->initGLContextAttrs();
-        app->applicationDidFinishLaunching();
-        return perch::Stage::current().getRunningScene() != nullptr;
-    };
+                                 const std::function<bool()>& relaunch,
+                                 const std::string& recordPath) {
     std::ofstream log;
     if (!opt.monkeyLog.empty()) {
         log.open(opt.monkeyLog);
@@ -404,7 +473,8 @@ std::optional<int> runMonkeyMode(const Options& opt, ConsoleHost& host, uint32_t
             return std::nullopt;
         }
     }
-    return runMonkey(host, *opt.monkey, seed, relaunch, std::cout, log.is_open() ? &log : nullptr);
+    return runMonkey(host, *opt.monkey, seed, relaunch, std::cout, log.is_open() ? &log : nullptr,
+                     recordPath);
 }
 
 // --script FILE, or standard input for "-". Nothing when the file cannot be read.
@@ -435,6 +505,11 @@ void runWindow(const Options& opt, perch::SdlEventPump& pump, ConsoleHost& host)
         double dt = static_cast<double>(now - last) / freq;
         last = now;
         dt = dt > 0.1 ? 0.1 : dt;
+        if (replay::Recorder* r = replay::Recorder::active()) {
+            // A recorded run moves in whole frames, so its replay meets the same ones.
+            dt = kFrame;
+            r->beforeFrame();
+        }
         stage.tick(static_cast<float>(dt));
         perch::Application::instance().getView()->present();
         Relayout::onFrame();
@@ -457,7 +532,7 @@ void runWindow(const Options& opt, perch::SdlEventPump& pump, ConsoleHost& host)
 // engine it stands on, and a stop signal's status. Returns the program's status.
 int finishRun(const Options& opt, bool headless, ConsoleHost& host,
               std::unique_ptr<AppDelegate>& app, int status) {
-    if (!opt.screenshot.empty() && (headless || !opt.script.empty())) {
+    if (!opt.screenshot.empty() && (headless || !opt.script.empty() || !opt.replay.empty())) {
         std::string why;
         if (!host.capture(opt.screenshot, why)) {
             std::fprintf(stderr, "bramble: cannot write %s: %s\n", opt.screenshot.c_str(),
@@ -465,6 +540,7 @@ int finishRun(const Options& opt, bool headless, ConsoleHost& host,
             status = 1;
         }
     }
+    replay::Recorder::finish();
     rememberWindow(perch::Application::instance().getView());
     // The game goes before the engine it stands on.
     app.reset();
@@ -484,10 +560,19 @@ int runBramble(int argc, const char* const* argv) {
         std::fprintf(stderr, "bramble: %s\n", parsed.error.c_str());
         return 2;
     }
-    const Options& opt = parsed.options;
+    Options opt = parsed.options;
     if (opt.help) {
         std::fputs(usageText(), stdout);
         return 0;
+    }
+    replay::Replay loaded;
+    if (!opt.replay.empty()) {
+        if (std::string why = ReplayRun::prepare(opt, loaded); !why.empty()) {
+            std::fprintf(stderr, "bramble: %s\n", why.c_str());
+            return 2;
+        }
+    } else if (!opt.record.empty()) {
+        ReplayRun::pinRecordedRun(opt);
     }
     const bool headless = runsHeadless(opt);
     if (!prepareProcess(opt, headless)) {
@@ -510,7 +595,7 @@ int runBramble(int argc, const char* const* argv) {
 
 #ifdef __EMSCRIPTEN__
     if (!headless) {
-        runInBrowser(std::move(app));
+        runInBrowser(std::move(app), std::move(loaded), opt.replay);
         shutdown.dismiss();
         return 0;
     }
@@ -519,15 +604,32 @@ int runBramble(int argc, const char* const* argv) {
     perch::SdlEventPump pump;
     pump.onBackground = [&app] { app->applicationDidEnterBackground(); };
     pump.onForeground = [&app] { app->applicationWillEnterForeground(); };
-    pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
+    pump.onResize = windowResized;
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console, host, headless);
     registerLifecycleAutomation(console, pump);
 
+    // A monkey run always leaves a replay; one that passes removes it unless it was asked for.
+    const std::string recordPath = !opt.record.empty() ? opt.record
+                                   : opt.monkey        ? ReplayRun::monkeyReplayPath(*seed)
+                                                       : "";
+    if (!recordPath.empty()) {
+        Options recorded = opt;
+        recorded.seed = seed;
+        std::string why;
+        if (!ReplayRun::startRecording(recordPath, recorded, console, headless, why)) {
+            std::fprintf(stderr, "bramble: %s\n", why.c_str());
+            return 2;
+        }
+    }
+    auto relaunch = [&] { return relaunchGame(app, seed, searchPaths); };
+
     std::optional<int> status = 0;
-    if (opt.monkey) {
-        status = runMonkeyMode(opt, host, *seed, app, searchPaths);
+    if (!opt.replay.empty()) {
+        status = playReplay(std::move(loaded), opt.replay, console, pump, headless, relaunch);
+    } else if (opt.monkey) {
+        status = runMonkeyMode(opt, host, *seed, relaunch, recordPath);
     } else if (opt.autoplay) {
         status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
     } else if (!opt.script.empty()) {
@@ -541,5 +643,9 @@ int runBramble(int argc, const char* const* argv) {
         // It could not start, and has said why.
         return 2;
     }
-    return finishRun(opt, headless, host, app, *status);
+    const int result = finishRun(opt, headless, host, app, *status);
+    if (opt.monkey && opt.record.empty() && (result == 0 || perch::StopSignal::requested())) {
+        std::remove(recordPath.c_str());
+    }
+    return result;
 }

@@ -148,6 +148,8 @@ constexpr Path kPaths[] = {
     {"--content", &Options::content, "a folder or a zip archive"},
     {"--script", &Options::script, "a file or -"},
     {"--monkey-log", &Options::monkeyLog, "a file"},
+    {"--record", &Options::record, "a file"},
+    {"--replay", &Options::replay, "a file"},
     {"--view-layout", &Options::viewLayout, "a layout file"},
     {"--screenshot", &Options::screenshot, "a file"},
 };
@@ -247,6 +249,10 @@ const char* usageText() {
            "  --autoplay N      play N games headless with the built-in bot\n"
            "  --monkey SECONDS  random input on every screen for SECONDS of game time, headless,\n"
            "                    checking the game after every event (--seed S repeats a run)\n"
+           "  --record FILE     write a replay of this run as it goes (docs/replay.md)\n"
+           "  --replay FILE     play a replay back: with --headless as fast as it goes, printing\n"
+           "                    the final state; in a window at real speed (Space pauses, + and -\n"
+           "                    change the speed); exit 1 when it parts from the recording\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
            "  --view-layout FILE  show one layout file (e.g. ui/UI_Home.csb) on its own\n"
            "  --renderer auto|gpu|software  what a window draws with (default auto: the GPU;\n"

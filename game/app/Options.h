@@ -24,6 +24,8 @@ struct Options {
     std::optional<int> autoplay;
     std::optional<int> monkey;  // --monkey SECONDS of game time
     std::string monkeyLog;      // --monkey-log FILE: the monkey's commands, replayable
+    std::string record;         // --record FILE: a replay of this run, written as it goes
+    std::string replay;         // --replay FILE: plays a replay back
     std::string screenshot;
     std::string viewLayout;         // --view-layout FILE: show one layout file on its own
     std::string renderer = "auto";  // --renderer auto|gpu|software (a window's renderer)

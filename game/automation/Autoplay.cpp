@@ -19,6 +19,7 @@
 #include "play/PlayForm.h"
 #include "rules/Rules.h"
 #include "util/GTools.h"
+#include "util/GameRandom.h"
 
 namespace {
 
@@ -137,8 +138,7 @@ TzTmxTile* Autoplay::chooseMove(const PlayForm& play) {
     if (pool.empty()) {
         return nullptr;
     }
-    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-    return pool[pick(rng_)];
+    return pool[portable::below(rng_, static_cast<uint32_t>(pool.size()))];
 }
 
 bool Autoplay::playGame(AutoplayGame& result) {

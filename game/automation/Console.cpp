@@ -1,5 +1,6 @@
 #include "automation/Console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -24,16 +25,6 @@
 #include "util/ScreenMetrics.h"
 
 namespace {
-
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        words.push_back(w);
-    }
-    return words;
-}
 
 bool parseNumber(const std::string& s, double& out) {
     const char* begin = s.data();
@@ -92,6 +83,16 @@ void writeSize(JsonWriter& w, float a, float b) {
 
 }  // namespace
 
+std::vector<std::string> Console::splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    return words;
+}
+
 Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) {
     addBuiltins();
 }
@@ -115,11 +116,28 @@ void Console::addStateField(const std::string& name, StateField field) {
     fields_.emplace_back(name, std::move(field));
 }
 
+namespace {
+Console::LineObserver& lineObserver() {
+    static Console::LineObserver observer;
+    return observer;
+}
+int executeDepth = 0;
+}  // namespace
+
+void Console::setLineObserver(LineObserver observer) {
+    lineObserver() = std::move(observer);
+}
+
 bool Console::execute(const std::string& line) {
     auto words = splitWords(line);
     if (words.empty() || words[0][0] == '#') {
         return true;
     }
+    const bool outermost = executeDepth == 0 && lineObserver();
+    if (outermost) {
+        lineObserver()(line, false, false);
+    }
+    ++executeDepth;
     const std::string name = words[0];
     words.erase(words.begin());
     std::string error;
@@ -128,6 +146,10 @@ bool Console::execute(const std::string& line) {
         error = command(words);
     } else {
         error = "unknown command '" + name + "'";
+    }
+    --executeDepth;
+    if (outermost && lineObserver()) {
+        lineObserver()(line, true, error.empty());
     }
     if (!error.empty()) {
         out_ << "error: " << error << '\n';
@@ -417,10 +439,17 @@ void Console::addStateFields() {
 }
 
 std::string Console::stateJson() {
+    return stateJson({});
+}
+
+std::string Console::stateJson(const std::vector<std::string>& without) {
     rapidjson::StringBuffer buf;
     JsonWriter w(buf);
     w.StartObject();
     for (auto& [name, field] : fields_) {
+        if (std::find(without.begin(), without.end(), name) != without.end()) {
+            continue;
+        }
         w.Key(name.c_str());
         field(w);
     }

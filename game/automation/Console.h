@@ -53,6 +53,9 @@ public:
 
     Console(ConsoleHost& host, std::ostream& out);
 
+    // A line's words, as a command sees them (split at white space).
+    static std::vector<std::string> splitWords(const std::string& line);
+
     // Runs one line; false when it failed (an "error: ..." line was printed).
     bool execute(const std::string& line);
     // Runs every line; the exit status: 1 when any command failed, else 0.
@@ -64,6 +67,13 @@ public:
     // The command of that name, to build on; empty when there is none.
     Command command(const std::string& name) const;
     std::string stateJson();
+    // The state without the named fields.
+    std::string stateJson(const std::vector<std::string>& without);
+
+    // Told of every line a console runs, outermost lines only: before it runs (`done` false)
+    // and after (`done` true, `ok` whether it worked). A recording notes the lines here.
+    using LineObserver = std::function<void(const std::string& line, bool done, bool ok)>;
+    static void setLineObserver(LineObserver observer);
 
     // Input helpers, also used by commands that subsystems add.
     void tapAt(perch::Vec2 designPoint);

@@ -26,6 +26,7 @@
 #include "play/PlayForm.h"
 #include "rules/Rules.h"
 #include "save/SaveManage.h"
+#include "util/GameRandom.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ Monkey::Monkey(ConsoleHost& host, uint32_t seed, std::function<bool()> relaunch)
 }
 
 double Monkey::uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(rng_);
+    return portable::between(rng_, lo, hi);
 }
 
 int Monkey::pick(int n) {
-    return std::uniform_int_distribution<int>(0, n - 1)(rng_);
+    return static_cast<int>(portable::below(rng_, static_cast<uint32_t>(n)));
 }
 
 std::string Monkey::nextCommand() {
@@ -250,6 +251,10 @@ std::string Monkey::report(const std::string& command, const std::string& broke)
         }
     }
     w.EndArray();
+    if (!replayPath_.empty()) {
+        w.Key("replay");
+        w.String(replayPath_.c_str());
+    }
     w.EndObject();
     return std::string(buf.GetString()) + "\n";
 }
@@ -404,8 +409,9 @@ int Monkey::run(double seconds, std::ostream& out) {
 }
 
 int runMonkey(ConsoleHost& host, double seconds, uint32_t seed, std::function<bool()> relaunch,
-              std::ostream& out, std::ostream* log) {
+              std::ostream& out, std::ostream* log, const std::string& replayPath) {
     Monkey monkey(host, seed, std::move(relaunch));
     monkey.setLog(log);
+    monkey.setReplayPath(replayPath);
     return monkey.run(seconds, out);
 }

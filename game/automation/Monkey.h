@@ -42,6 +42,8 @@ public:
     // Every command is also written here, one a line: with the same --seed and --clock,
     // `bramble --headless --script` of that file replays the run (up to a relaunch).
     void setLog(std::ostream* log) { log_ = log; }
+    // The replay this run leaves behind, named in a report.
+    void setReplayPath(std::string path) { replayPath_ = std::move(path); }
 
     // The next event as a console command; exposed for tests.
     std::string nextCommand();
@@ -70,6 +72,7 @@ private:
     // The last few commands, oldest first, so a report shows how the game got there.
     std::deque<std::string> recent_;
     std::ostream* log_ = nullptr;
+    std::string replayPath_;
     // Whole seconds of game time the wall clock has been moved on by.
     int64_t clockMoved_ = 0;
     int64_t clockStart_ = 0;  // the wall clock when the run began (for --clock on a replay)
@@ -77,4 +80,4 @@ private:
 
 // `bramble --monkey`: the monkey with the given seed over the program's host.
 int runMonkey(ConsoleHost& host, double seconds, uint32_t seed, std::function<bool()> relaunch,
-              std::ostream& out, std::ostream* log = nullptr);
+              std::ostream& out, std::ostream* log = nullptr, const std::string& replayPath = "");

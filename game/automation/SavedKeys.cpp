@@ -70,6 +70,23 @@ void writeSavedState(JsonWriter& w) {
     w.EndObject();
 }
 
+std::vector<std::pair<std::string, std::string>> savedValueTexts() {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const SavedKey& k : savedKeys()) {
+        std::string text;
+        if (k.isBool) {
+            text = store().getKeyBool(k.key, k.fallback != 0) ? "true" : "false";
+        } else if (isTimeKey(k.key)) {
+            text =
+                std::to_string(SaveManage::timeFromStore(store().getKeyInt64(k.key, k.fallback)));
+        } else {
+            text = std::to_string(store().getKeyInt(k.key, k.fallback));
+        }
+        values.emplace_back(k.key, text);
+    }
+    return values;
+}
+
 std::string writeSavedValue(const std::string& key, const std::string& value) {
     for (const SavedKey& k : savedKeys()) {
         if (k.key != key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/Console.h"
@@ -18,6 +19,9 @@ std::vector<SavedKey> savedKeys();
 
 // `state.saved`: each key with its stored value, in savedKeys() order.
 void writeSavedState(JsonWriter& w);
+
+// Every key with its stored value as writeSavedValue takes it back, in savedKeys() order.
+std::vector<std::pair<std::string, std::string>> savedValueTexts();
 
 // Writes the value ("true"/"false" for a flag, a decimal int otherwise) under one of the keys,
 // through the store the game uses. Returns the error, or "" when it was written.

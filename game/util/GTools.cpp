@@ -11,11 +11,13 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
+#include "util/GameRandom.h"
 #include "util/ScreenMetrics.h"
 
 namespace {
 GTools* g_tools = nullptr;
-}
+GameRandom g_random;
+}  // namespace
 
 GTools* GTools::getInstance() {
     if (g_tools == nullptr) {
@@ -44,7 +46,11 @@ int GTools::random(int min, int count) const {
     if (count <= 0) {
         return min;
     }
-    return min + std::rand() % count;
+    return min + g_random.next() % count;
+}
+
+void GTools::seedRandom(uint32_t seed) const {
+    g_random.seed(seed);
 }
 
 namespace {

@@ -11,7 +11,8 @@ class Node;
 class Widget;
 }  // namespace perch
 
-// General tools: time, random numbers, widget lookup and placement, language. Stateless.
+// General tools: time, random numbers, widget lookup and placement, language. Stateless but
+// for the random numbers' generator.
 class GTools {
 public:
     static GTools* getInstance();
@@ -20,8 +21,11 @@ public:
     int64_t currentMachineTime() const;
     // "m:ss" with the hours dropped: 3725 -> "2:05".
     std::string intToTime(int seconds) const;
-    // min + rand() % count: count is the number of possible values.
+    // min + r % count, r from the game's own generator (GameRandom, the Linux C library's
+    // rand sequence on every platform): count is the number of possible values.
     int random(int min, int count) const;
+    // As srand for random(): the same seed, the same draws.
+    void seedRandom(uint32_t seed) const;
 
     // Depth-first search of the root and its descendants; null root gives null.
     perch::Widget* getWidget(perch::Node* root, const std::string& name) const;

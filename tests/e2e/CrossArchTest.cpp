@@ -90,6 +90,38 @@ TEST(CrossArchitecture, SeededAutoplayPlaysTheSameGamesAsTheHost) {
     EXPECT_EQ(lines, comparable(host.out));
 }
 
+// A replay recorded by either build plays back on the other to the recorded end: a seeded
+// autoplay (the bot's draws) and a monkey run (its draws, clock jumps, videos).
+TEST(CrossArchitecture, ReplaysRecordedOnEitherSidePlayBackOnTheOther) {
+    const std::string dir = e2e::tempDir();
+    const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY"};
+    const struct {
+        const char* name;
+        std::vector<std::string> run;
+    } runs[] = {{"autoplay", {"--autoplay", "2", "--seed", "11", "--clock", kClock}},
+                {"monkey", {"--monkey", "60", "--seed", "4", "--clock", kClock}}};
+    for (const auto& r : runs) {
+        for (const bool onTarget : {true, false}) {
+            const std::string by = onTarget ? BRAMBLE_BIN : BRAMBLE_HOST_BIN;
+            const std::string other = onTarget ? BRAMBLE_HOST_BIN : BRAMBLE_BIN;
+            const std::string file = dir + "/" + r.name + (onTarget ? "-target" : "-host");
+            SCOPED_TRACE(file);
+            std::vector<std::string> args = r.run;
+            for (const std::string& a :
+                 {std::string("--data-dir"), e2e::tempDir(), std::string("--record"), file}) {
+                args.push_back(a);
+            }
+            auto recorded = e2e::runProgram(by, args, "", noDisplay);
+            ASSERT_EQ(recorded.status, 0) << recorded.err;
+            auto there = e2e::runProgram(other, {"--headless", "--replay", file}, "", noDisplay);
+            auto here = e2e::runProgram(by, {"--headless", "--replay", file}, "", noDisplay);
+            EXPECT_EQ(there.status, 0) << there.err;
+            EXPECT_NE(there.err.find("the run ended as recorded"), std::string::npos) << there.err;
+            EXPECT_EQ(comparable(there.out), comparable(here.out));
+        }
+    }
+}
+
 TEST(CrossArchitecture, HeadlessScreenshotMatchesTheHost) {
     const std::string dir = e2e::tempDir();
     const auto run = [&](const std::string& bin, const std::string& png) {

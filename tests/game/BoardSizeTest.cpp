@@ -19,6 +19,7 @@
 #include "rules/Rules.h"
 #include "tests/game/NavMenuFixture.h"
 #include "tests/support/SettingsFixture.h"
+#include "util/GTools.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     void SetUp() override {
         NavFixture::SetUp();
         save().setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false);
-        std::srand(5);
+        GTools::getInstance()->seedRandom(5);
     }
     void TearDown() override {
         game.reset();

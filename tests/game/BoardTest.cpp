@@ -34,7 +34,7 @@ protected:
         savedPaths_ = perch::FileUtils::instance().getSearchPaths();
         usePaths({kBoardData, kRes});
         perch::setLogSink([this](const std::string& line) { logLines.push_back(line); });
-        std::srand(11);
+        GTools::getInstance()->seedRandom(11);
     }
 
     void TearDown() override {
@@ -290,7 +290,7 @@ TEST_F(BoardTest, EveryBlankVariantLooksBlank) {
         EXPECT_EQ(tile->getTexturePath(), TzTmxTile::kBlankImage);
     }
     for (int seed : {1, 2, 3, 4, 5}) {
-        std::srand(static_cast<unsigned>(seed));
+        GTools::getInstance()->seedRandom(static_cast<unsigned>(seed));
         tile->setColorType(ETileColorType_BLANK);
         EXPECT_EQ(tile->getTexturePath(), TzTmxTile::kBlankImage) << seed;
     }

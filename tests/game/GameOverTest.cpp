@@ -16,6 +16,7 @@
 #include "play/GameOverForm.h"
 #include "play/PlayForm.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/GTools.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         NavFixture::SetUp();
         save().setIntSave(SAVE_ID_INT_MOST_SCORE, 0);
         save().setBoolSave(SAVE_ID_BOOL_FIRST_ENTER_GAME, false);
-        std::srand(21);
+        GTools::getInstance()->seedRandom(21);
         game = GameScene::scene();
         ASSERT_NE(game, nullptr);
         stage().replaceScene(game);

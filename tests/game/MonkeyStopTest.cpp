@@ -115,4 +115,21 @@ TEST_F(MonkeyStop, AQuitWithoutASignalIsRelaunched) {
     EXPECT_NE(out.str().find("\"monkey\":\"done\""), std::string::npos) << out.str();
 }
 
+// A report names the replay the run leaves behind, so the failing run can be played back.
+TEST_F(MonkeyStop, AViolationNamesItsReplay) {
+    StoppingHost host(SIGTERM, 0);
+    Monkey monkey(host, 7, [] { return false; });
+    monkey.setReplayPath("/tmp/bramble-monkey-7-1.replay");
+    stage().end();
+    std::ostringstream out;
+    EXPECT_EQ(monkey.run(2, out), 1);
+    rapidjson::Document report;
+    report.Parse(out.str().c_str());
+    ASSERT_TRUE(report.IsObject()) << out.str();
+    EXPECT_STREQ(report["monkey"].GetString(), "violation");
+    EXPECT_STREQ(report["command"].GetString(), "(relaunch)");
+    ASSERT_TRUE(report.HasMember("replay")) << out.str();
+    EXPECT_STREQ(report["replay"].GetString(), "/tmp/bramble-monkey-7-1.replay");
+}
+
 }  // namespace

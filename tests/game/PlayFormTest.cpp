@@ -71,7 +71,7 @@ protected:
         perch::SettingsStore::instance().open(dir_.file("settings.db"));
         previousAudio_ = perch::installAudio(std::make_unique<perch::SilentAudio>());
         perch::setLogSink([this](const std::string& line) { logLines.push_back(line); });
-        std::srand(5);
+        GTools::getInstance()->seedRandom(5);
     }
 
     void TearDown() override {

@@ -23,6 +23,7 @@
 #include "menu/NavMenuForm.h"
 #include "play/PlayForm.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/GTools.h"
 
 namespace loop_test {
 
@@ -70,7 +71,7 @@ class LoopFixture : public nav_test::NavFixture {
 protected:
     void SetUp() override {
         NavFixture::SetUp();
-        std::srand(11);
+        GTools::getInstance()->seedRandom(11);
     }
     void TearDown() override {
         play.reset();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/core/Stage.h"
 #include "engine/platform/WallClock.h"
 #include "util/GTools.h"
+#include "util/GameRandom.h"
 #include "util/ScreenMetrics.h"
 #include "util/Singleton.h"
 #include "util/SupUtils.h"
@@ -15,7 +18,7 @@
 using sup::SupUtils;
 
 TEST(GToolsRandom, CountIsTheNumberOfValues) {
-    std::srand(7);
+    GTools::getInstance()->seedRandom(7);
     struct Case {
         int min, count;
         std::set<int> expected;
@@ -34,7 +37,7 @@ TEST(GToolsRandom, CountIsTheNumberOfValues) {
 // same game, another seed another one.
 TEST(GToolsRandom, FollowsTheSeededSequence) {
     auto draws = [](unsigned seed) {
-        std::srand(seed);
+        GTools::getInstance()->seedRandom(seed);
         std::vector<int> v;
         for (int i = 0; i < 32; ++i) {
             v.push_back(GTools::getInstance()->random(3, 7));
@@ -45,6 +48,82 @@ TEST(GToolsRandom, FollowsTheSeededSequence) {
     EXPECT_EQ(draws(42), a);
     EXPECT_NE(draws(43), a);
 }
+
+// The Linux C library's sequence, pinned so it holds where the C library differs.
+TEST(GameRandom, KnownValues) {
+    struct Case {
+        uint32_t seed;
+        int32_t first[3];
+    };
+    const Case cases[] = {{0, {1804289383, 846930886, 1681692777}},  // 0 seeds as 1
+                          {1, {1804289383, 846930886, 1681692777}},
+                          {42, {71876166, 708592740, 1483128881}},
+                          {2147483648u, {1336741213, 1210407648, 1447044896}},
+                          {4294967295u, {254925627, 1205188300, 366127624}}};
+    for (const Case& c : cases) {
+        GameRandom r(c.seed);
+        for (int32_t want : c.first) {
+            EXPECT_EQ(r.next(), want) << "seed " << c.seed;
+        }
+    }
+}
+
+#ifdef __GLIBC__
+TEST(GameRandom, MatchesTheHostCLibrary) {
+    std::mt19937 pickSeeds(3);
+    std::vector<uint32_t> seeds = {0,           1,           2,           3,          127773,
+                                   2147483646u, 2147483647u, 2147483648u, 4294967295u};
+    for (int i = 0; i < 200; ++i) {
+        seeds.push_back(static_cast<uint32_t>(pickSeeds()));
+    }
+    for (uint32_t seed : seeds) {
+        std::srand(seed);
+        GameRandom r(seed);
+        for (int i = 0; i < 1000; ++i) {
+            const int want = std::rand();
+            ASSERT_EQ(r.next(), want) << "seed " << seed << ", draw " << i;
+        }
+    }
+}
+#endif
+
+TEST(GameRandom, PortableDistributionsKnownValues) {
+    std::mt19937 ints(7);
+    EXPECT_EQ(portable::below(ints, 100), 7u);
+    EXPECT_EQ(portable::below(ints, 100), 22u);
+    EXPECT_EQ(portable::below(ints, 100), 77u);
+    std::mt19937 reals(7);
+    EXPECT_EQ(portable::between(reals, 0, 640), 145.49700797741238);
+    EXPECT_EQ(portable::between(reals, 0, 640), 204.14222579895241);
+}
+
+#ifdef __GLIBCXX__
+// Where the standard library is libstdc++, the portable draws are its draws, bit for bit.
+TEST(GameRandom, PortableDistributionsMatchLibstdcxx) {
+    const uint32_t counts[] = {1, 2, 3, 7, 100, 1000, 65537, 2147483648u, 4294967295u};
+    for (uint32_t count : counts) {
+        std::mt19937 ours(count);
+        std::mt19937 theirs(count);
+        std::uniform_int_distribution<uint32_t> d(0, count - 1);
+        std::uniform_int_distribution<size_t> wide(0, count - 1);
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(portable::below(ours, count), d(theirs)) << count;
+            ASSERT_EQ(portable::below(ours, count), wide(theirs)) << count;
+        }
+    }
+    const std::pair<double, double> ranges[] = {{0, 1}, {0, 640}, {0.02, 1.0}, {-5.5, 1e6}};
+    for (const auto& [lo, hi] : ranges) {
+        std::mt19937 ours(11);
+        std::mt19937 theirs(11);
+        std::uniform_real_distribution<double> d(lo, hi);
+        for (int i = 0; i < 500; ++i) {
+            const double a = portable::between(ours, lo, hi);
+            const double b = d(theirs);
+            ASSERT_EQ(a, b) << lo << ".." << hi;
+        }
+    }
+}
+#endif
 
 TEST(GToolsTime, IntToTimeDropsHours) {
     const std::pair<int, const char*> cases[] = {{0, "0:00"},    {9, "0:09"},   {10, "0:10"},

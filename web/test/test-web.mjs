@@ -1,5 +1,6 @@
 // The browser build in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
-// Usage: node test-web.mjs BUILD_DIR   (what `make test-web` runs after `make web`)
+// Usage: node test-web.mjs BUILD_DIR   (what `make test-web` runs after `make web`); with
+// BRAMBLE_DESKTOP naming the desktop program, a replay recorded there plays in the page too.
 import puppeteer from 'puppeteer-core';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -127,7 +128,114 @@ function freeNeighbour(play) {
   return null;
 }
 
+// A state without what differs between machines or empties on reading.
+function comparable(s) {
+  const c = { ...s };
+  for (const f of ['frame', 'density', 'renderer', 'effects', 'opened']) delete c[f];
+  return JSON.stringify(c);
+}
+// The desktop program's seeded autoplay, recorded, and its own replay's final state.
+function desktopReplay(bin, file) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-desktop-'));
+  try {
+    const games = execFileSync(bin, ['--autoplay', '3', '--seed', '11', '--clock', '1900000000',
+                                     '--data-dir', data, '--record', file],
+                               { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+    const out = execFileSync(bin, ['--headless', '--replay', file],
+                             { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+    const lines = out.trim().split('\n');
+    return { games, state: JSON.parse(lines[lines.length - 1]) };
+  } finally {
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+}
+async function replayDone(page, what) {
+  const end = Date.now() + 120000;
+  for (;;) {
+    let r = null;
+    try { r = JSON.parse(await command(page, 'replay')); } catch { /* not started yet */ }
+    if (r && r.replay === 'done') { check(true, what); return r; }
+    if (Date.now() > end) { check(false, `${what} (timed out: ${JSON.stringify(r)})`); return r; }
+    await sleep(200);
+  }
+}
+
 try {
+  // 0. A replay recorded by the desktop program plays in the page to the same end.
+  const desktop = process.env.BRAMBLE_DESKTOP;
+  if (check(!!desktop && fs.existsSync(desktop), `the desktop program is there (${desktop})`)) {
+    const name = `replay-${process.pid}.replay`;
+    const file = path.join(root, name);
+    try {
+      const want = desktopReplay(desktop, file);
+      const pinned = fs.readFileSync(path.resolve(import.meta.dirname,
+                                                  '../../tests/data/autoplay/seed11-20-games.jsonl'))
+        .toString().split('\n').slice(0, 3).join('\n');
+      check(want.games.startsWith(pinned + '\n'), 'the desktop\'s recorded autoplay plays the recorded games');
+      const page = await browser.newPage();
+      page.on('pageerror', e => check(false, `no page error (${e.message})`));
+      await page.goto(`${url}?replay=${name}`);
+      await page.waitForFunction(() => window.bramble && typeof Module !== 'undefined' &&
+                                       Module.calledRun, { timeout: 30000 });
+      check(await command(page, 'replay speed 64') === '', 'the replay takes a faster speed');
+      const r = await replayDone(page, 'the replay plays to its end in the page');
+      check(r && r.matched === true && r.parted === '',
+            `the page's replay ends as recorded (${JSON.stringify(r)})`);
+      const got = await state(page);
+      check(comparable(got) === comparable(want.state),
+            'the page ends in the desktop replay\'s final state');
+      // The same file dropped on the page plays again from the start.
+      const text = fs.readFileSync(file).toString();
+      await Promise.all([
+        page.waitForNavigation({ timeout: 30000 }),
+        page.evaluate(t => {
+          const dt = new DataTransfer();
+          dt.items.add(new File([t], 'dropped.replay'));
+          window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true }));
+        }, text)]);
+      await page.waitForFunction(() => window.bramble && typeof Module !== 'undefined' &&
+                                       Module.calledRun, { timeout: 30000 });
+      await command(page, 'replay speed 64');
+      const d = await replayDone(page, 'a dropped replay plays');
+      check(d && d.matched === true, `the dropped replay ends as recorded (${JSON.stringify(d)})`);
+      check(!page.url().includes('replay='), 'a dropped replay plays without a URL');
+      await page.close();
+    } finally {
+      fs.rmSync(file, { force: true });
+    }
+  }
+
+  // 0b. The same seed plays the same game in the page as on the desktop: the bot's moves from
+  // the home screen, run by the console in both.
+  if (desktop && fs.existsSync(desktop)) {
+    const lines = ['tap Btn_Close', 'wait 0.5', 'tap Panel_Start', 'wait 0.6', 'bot 40', 'state'];
+    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-desktop-'));
+    const out = execFileSync(desktop, ['--headless', '--seed', '11', '--data-dir', data, '--script', '-'],
+                             { input: 'wait 4\n' + lines.join('\n') + '\n',
+                               stdio: ['pipe', 'pipe', 'ignore'] }).toString().trim().split('\n');
+    fs.rmSync(data, { recursive: true, force: true });
+    const want = JSON.parse(out[out.length - 1]).play;
+    // A context of its own: a first visit, and the other pages' first visit left alone.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`${url}?seed=11`);
+    await page.waitForFunction(() => window.bramble && typeof Module !== 'undefined' &&
+                                     Module.calledRun, { timeout: 30000 });
+    await until(page, 'the seeded page shows the help', s => s.scene === 'home' && s.forms.includes(39));
+    await sleep(1000);  // the help's opening animation is over, as after the desktop's wait
+    let got = null;
+    const errors = [];
+    for (const line of lines) {
+      got = await command(page, line);
+      if (got.startsWith('error')) errors.push(`${line}: ${got.trim()}`);
+    }
+    check(errors.length === 0, `the seeded page takes the commands (${errors.join('; ')})`);
+    const play = JSON.parse(got).play;
+    check(want && play && JSON.stringify(play) === JSON.stringify(want),
+          `seed 11 plays the desktop's game in the page (${play && play.score} / ${want && want.score})`);
+    await context.close();
+  }
+
   // 1. A first frame that shows something, then the home screen.
   let { page, s } = await open();
   check(await colours(page) > 20, 'the first frame is not blank');
