@@ -39,8 +39,10 @@ bool isRegularFile(const fs::path& p) {
 }  // namespace
 
 FileUtils& FileUtils::instance() {
-    static FileUtils utils;
-    return utils;
+    // Never destroyed: whatever a static destructor or an exit() mid-frame still reaches must
+    // be alive, and the exit order of statics is not ours to rely on.
+    static FileUtils* utils = new FileUtils;
+    return *utils;
 }
 
 FileUtils::FileUtils() : root_(findResourceRoot()) {}

@@ -7,8 +7,9 @@
 namespace perch {
 namespace {
 LogSink& sink() {
-    static LogSink s;
-    return s;
+    // Never destroyed: destructors run at exit may still log.
+    static LogSink* s = new LogSink;
+    return *s;
 }
 }  // namespace
 

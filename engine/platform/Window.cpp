@@ -279,6 +279,31 @@ bool Window::displayAvailable() {
     return available;
 }
 
+void Window::leaveOutUnreachableWayland() {
+    const auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v == nullptr || *v == 0;
+    };
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!unset("SDL_VIDEODRIVER") || !unset("XDG_RUNTIME_DIR") || !unset("WAYLAND_SOCKET") ||
+        (wayland != nullptr && wayland[0] == '/')) {
+        return;
+    }
+    // Every driver SDL would try on its own, in its order; dummy and offscreen are tried only
+    // when asked for by name, so they stay out.
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "wayland" || name == "dummy" || name == "offscreen" || name == "evdev") {
+            continue;
+        }
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    if (!drivers.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+}
+
 Window::PixelSize Window::portraitFit(int usableWidth, int usableHeight, int margin) {
     const int w = usableWidth - margin;
     const int h = usableHeight - margin;

@@ -34,6 +34,7 @@
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
@@ -188,11 +189,15 @@ public:
             return;
         }
         perch::Stage::current().reset();
+        closeSoundAndSaves();
+        perch::Application::instance().releaseView();
+        SDL_Quit();
+    }
+    // What must end even where the window can no longer be touched.
+    static void closeSoundAndSaves() {
         perch::installAudio(nullptr);
         perch::SettingsStore::instance().flush();
         perch::SettingsStore::instance().close();
-        perch::Application::instance().releaseView();
-        SDL_Quit();
     }
     // In the browser the game runs on after runBramble returns: nothing may go then.
     void dismiss() { armed_ = false; }
@@ -265,6 +270,8 @@ int runBramble(int argc, const char* const* argv) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+    } else {
+        perch::Window::leaveOutUnreachableWayland();
     }
     // SIGTERM and SIGINT end every run through the normal exit below, saving as a quit does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -358,6 +365,9 @@ int runBramble(int argc, const char* const* argv) {
     if (application.getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
         return 1;
+    }
+    if (!headless) {
+        perch::DisplayLoss::watch(Shutdown::closeSoundAndSaves);
     }
 
     if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
