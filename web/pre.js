@@ -2,23 +2,27 @@
 var Module = typeof Module !== 'undefined' ? Module : {};
 (function () {
   var params = new URLSearchParams(window.location.search);
-  var lang = params.get('lang') ||
-      ((navigator.language || 'en').toLowerCase().indexOf('zh') === 0 ? 'zh' : 'en');
-  // A 2:3 portrait frame as sharp as the screen, at most the largest design the art is made for.
-  var dpr = window.devicePixelRatio || 1;
-  var h = Math.min(window.innerHeight, window.innerWidth * 1.5) * dpr;
-  h = Math.max(480, Math.min(1920, Math.round(h / 3) * 3));
-  var args = ['--data-dir', '/data', '--lang', lang, '--size', (h * 2 / 3) + 'x' + h];
+  // loading.js has chosen the language (and set the page's texts in it).
+  var lang = Module.brambleLang || 'en';
+  var texts = Module.brambleTexts || {};
+
+  // screen.js adds the size and the safe area.
+  var args = ['--data-dir', '/data', '--lang', lang];
   if (params.get('seed') !== null) args.push('--seed', params.get('seed'));
   if (params.get('mute') !== null) args.push('--mute');
   Module.arguments = args;
   Module.canvas = document.getElementById('canvas');
   Module.brambleReadOnly = false;
 
-  var status = document.getElementById('status');
-  Module.setStatus = function (text) { if (status) status.textContent = text || ''; };
-  Module.onRuntimeInitialized = function () { Module.setStatus(''); };
-  Module.printErr = function (text) { console.warn(text); };
+  Module.setStatus = function () {};  // the page's own progress bar tells
+  Module.postRun = (Module.postRun || []).concat(function () {
+    requestAnimationFrame(function () { if (Module.brambleStarted) Module.brambleStarted(); });
+  });
+  // The game's own lines are diagnostics; anything else on its standard error (SDL's, the
+  // runtime's) is a warning.
+  Module.printErr = function (text) {
+    if (String(text).indexOf('[bramble] ') === 0) console.debug(text); else console.warn(text);
+  };
   Module.print = function (text) { console.log(text); };
 
   function notice(text) {
@@ -29,19 +33,23 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // Saves go to IndexedDB after every settings commit. Two tabs would each write back their
   // own copy and lose the other's progress, so only the tab holding the lock writes.
   var syncing = false, again = false;
-  Module.brambleSync = function () {
-    if (Module.brambleReadOnly || typeof FS === 'undefined') return;
-    if (syncing) { again = true; return; }
+  // `now`: the page is going away; a copy already under way may not finish, so another starts
+  // at once instead of after it.
+  Module.brambleSync = function (now) {
+    if (Module.brambleReadOnly || typeof FS === 'undefined' || !FS.syncfs) return;
+    if (syncing && !now) { again = true; return; }
     syncing = true;
+    again = false;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.warn('bramble: saving to IndexedDB failed: ' + err);
-      if (again) { again = false; Module.brambleSync(); }
+      if (again) Module.brambleSync();
     });
   };
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') Module.brambleSync();
+    if (document.visibilityState === 'hidden') Module.brambleSync(true);
   });
+  window.addEventListener('pagehide', function () { Module.brambleSync(true); });
 
   function takeWriterRole(done) {
     var name = 'bramble-saves';
@@ -67,6 +75,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     }, 200);
   }
 
+  // Once the writing tab has closed (its lock freed); only where Web Locks are.
+  function whenOtherTabGoes(done) {
+    if (!navigator.locks || !navigator.locks.request) return;
+    // Taken and let go at once: this tab stays read-only until it is reloaded.
+    navigator.locks.request('bramble-saves', function () { done(); });
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     addRunDependency('bramble-saves');
@@ -75,6 +90,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       if (!writer) {
         notice(lang === 'zh' ? '游戏已在另一个标签页中打开：此页不会保存进度。'
                              : 'Bramble is open in another tab: progress in this tab is not saved.');
+        // The HUD keeps clear of the banner.
+        var n = document.getElementById('notice');
+        if (n && Module.brambleKeepClear) Module.brambleKeepClear(n.offsetHeight);
+        whenOtherTabGoes(function () {
+          notice(lang === 'zh' ? '另一个标签页已关闭：重新加载即可在此游玩。'
+                               : 'The other tab has closed: reload to play here.');
+        });
       }
       FS.mkdir('/data');
       FS.mount(IDBFS, {}, '/data');

@@ -139,9 +139,14 @@ std::unique_ptr<Window> Window::open(const std::string& title, int pixelWidth, i
     }
     initMediaLibraries();
     setRenderHints();
-    w->window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(1, pixelWidth), std::max(1, pixelHeight), SDL_WINDOW_RESIZABLE);
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas in CSS pixels; the frame is drawn in device pixels behind it.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#else
+    const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#endif
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, pixelWidth), std::max(1, pixelHeight), flags);
     if (w->window_ == nullptr) {
         log("cannot open a window: %s", SDL_GetError());
         return nullptr;

@@ -23,20 +23,47 @@ function check(ok, what) {
   return ok;
 }
 
-const server = await serve(root);
+// Files the test makes fail (a blocked download), by path.
+const blocked = new Set();
+const server = await serve(root, 0, p => blocked.has(p));
 const url = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-chromium-'));
-// This machine's network is closed: no background connections, no first-run pages.
+// This machine's network is closed: no background connections, no first-run pages. Sound waits
+// for the page's first user activation, as on a desktop or a phone (Chromium's
+// user-gesture-required holds back only cross-origin frames' Web Audio).
 const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  `--user-data-dir=${profile}`, '--autoplay-policy=user-gesture-required'];
+  `--user-data-dir=${profile}`, '--autoplay-policy=document-user-activation-required'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
 const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true,
                                          defaultViewport: { width: 480, height: 720 } });
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
+// Runs fn(...args) in the page as the page's own code would, through CDP's Runtime.evaluate with
+// userGesture false: puppeteer's own evaluate counts as a user gesture, which a phone player's
+// page never gets for free.
+const sessions = new WeakMap();
+async function evaluate(page, fn, ...args) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  const expression = `(${fn.toString()})(...${JSON.stringify(args)})`;
+  const r = await sessions.get(page).send('Runtime.evaluate', {
+    expression, returnByValue: true, awaitPromise: true, userGesture: false });
+  if (r.exceptionDetails) {
+    throw new Error(r.exceptionDetails.exception?.description || r.exceptionDetails.text);
+  }
+  return r.result.value;
+}
+// Polls fn in the page until it answers truthy; false after `ms`.
+async function waitInPage(page, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try { if (await evaluate(page, fn)) return true; } catch { /* not loaded yet */ }
+    if (Date.now() > end) return false;
+    await sleep(100);
+  }
+}
 async function command(page, line) {
-  return page.evaluate(l => window.bramble.command(l), line);
+  return evaluate(page, l => window.bramble.command(l), line);
 }
 async function state(page) {
   return JSON.parse(await command(page, 'state'));
@@ -51,22 +78,37 @@ async function until(page, what, test, ms = 15000) {
     await sleep(100);
   }
 }
+// The screens the page is played on: a phone (touch only, three device pixels a CSS pixel), a
+// tablet and a desktop window.
+const devices = {
+  phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  tablet: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  desktop: { width: 480, height: 720, deviceScaleFactor: 1 },
+};
 async function open(options = {}) {
-  const page = await browser.newPage();
-  if (options.touch) await page.emulate({ viewport: { width: 480, height: 720, hasTouch: true,
-                                                      isMobile: true }, userAgent: '' });
+  const page = await (options.context || browser).newPage();
+  page.brambleDevice = devices[options.device || 'desktop'];
+  if (page.brambleDevice.isMobile) {
+    await page.emulate({ viewport: page.brambleDevice, userAgent: '' });
+  } else {
+    await page.setViewport(page.brambleDevice);
+  }
   page.on('pageerror', e => check(false, `no page error (${e.message})`));
+  page.brambleMissing = [];
+  page.on('response', r => { if (r.status() === 404) page.brambleMissing.push(r.url()); });
+  page.brambleWarnings = [];
+  page.on('console', m => { if (m.type() === 'warn' || m.type() === 'warning') page.brambleWarnings.push(m.text()); });
   const start = Date.now();
-  await page.goto(url);
-  await page.waitForFunction(() => window.bramble && typeof Module !== 'undefined' &&
-                                   Module.calledRun, { timeout: 30000 });
+  await page.goto(url + (options.query || ''));
+  await waitInPage(page, () => window.bramble && typeof Module !== 'undefined' && Module.calledRun,
+                   30000);
   const s = await until(page, 'the logo shows', s => s.scene === 'logo' || s.scene === 'home');
   console.log(`     first frame after ${Date.now() - start} ms`);
   return { page, s };
 }
 // Where a design point is on the page: the canvas shows the design area whole, centred.
 async function pagePoint(page, s, p) {
-  return page.evaluate((p, frame, design) => {
+  return evaluate(page, (p, frame, design) => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     const k = Math.min(frame[0] / design[0], frame[1] / design[1]);
     const ox = (frame[0] - design[0] * k) / 2, oy = (frame[1] - design[1] * k) / 2;
@@ -80,7 +122,7 @@ async function where(page, s, name) {
 // Distinct colours in a screenshot of the page, counted in the page itself.
 async function colours(page) {
   const shot = await page.screenshot({ encoding: 'base64' });
-  return page.evaluate(async data => {
+  return evaluate(page, async data => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + data;
     await img.decode();
@@ -97,7 +139,7 @@ async function colours(page) {
 // The files of the data folder as IndexedDB holds them (emscripten's IDBFS: one database per
 // mount point), with their sizes in bytes.
 async function storedFiles(page) {
-  return page.evaluate(() => new Promise(resolve => {
+  return evaluate(page, () => new Promise(resolve => {
     const open = indexedDB.open('/data');
     open.onerror = () => resolve({});
     open.onsuccess = () => {
@@ -127,13 +169,48 @@ function freeNeighbour(play) {
   return null;
 }
 
+async function audioState(page) {
+  return evaluate(page, () => {
+    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    return ctx ? ctx.state : 'none';
+  });
+}
+// The page's own AudioContext running within 3 s.
+async function audioRuns(page) {
+  for (let i = 0; i < 30; i++) {
+    if (await audioState(page) === 'running') return true;
+    await sleep(100);
+  }
+  return false;
+}
+// Sharp and whole: the canvas covers the viewport, backed by device pixels up to the cap of 2,
+// and the game lays out for the viewport's own shape.
+async function screenChecks(page, s, name) {
+  const d = page.brambleDevice;
+  const c = await evaluate(page, () => {
+    const e = document.getElementById('canvas'), r = e.getBoundingClientRect();
+    return { w: e.width, h: e.height, left: r.left, top: r.top, cw: r.width, ch: r.height };
+  });
+  const ratio = Math.min(2, d.deviceScaleFactor);
+  check(c.left === 0 && c.top === 0 && c.cw === d.width && c.ch === d.height,
+        `${name}: the canvas fills the page (${c.cw}x${c.ch} at ${c.left},${c.top})`);
+  check(Math.abs(c.w - d.width * ratio) <= 1 && Math.abs(c.h - d.height * ratio) <= 1 &&
+        s.frame[0] === c.w && s.frame[1] === c.h,
+        `${name}: ${ratio} device pixels a CSS pixel behind it (${c.w}x${c.h}, frame ${s.frame})`);
+  // The design spans 640 points across a portrait screen, taller as the screen is.
+  const tall = Math.round(640 * d.height / d.width);
+  check(s.design[0] === 640 && Math.abs(s.design[1] - Math.max(960, tall)) <= 2,
+        `${name}: laid out for the whole screen (design ${s.design}, ${tall} expected)`);
+  check(page.brambleMissing.length === 0, `${name}: no file is missing (${page.brambleMissing})`);
+}
+
 try {
   // 1. A first frame that shows something, then the home screen.
   let { page, s } = await open();
   check(await colours(page) > 20, 'the first frame is not blank');
   // The launch's own values (the install time, the first visit) reach IndexedDB unasked, and
   // during the logo already, before anything the home screen saves.
-  await page.waitForFunction(() => !window.bramble.saving(), { timeout: 10000 });
+  await waitInPage(page, () => !window.bramble.saving());
   const stored = await storedFiles(page);
   const onLogo = (await state(page)).scene === 'logo';
   check(onLogo && stored['/data/settings.db'] > 0,
@@ -142,7 +219,7 @@ try {
 
   // The game moves by the time that passes whatever the display's refresh rate (headless
   // Chromium draws some 45 frames a second, a phone 60 or 120).
-  const pace = await page.evaluate(async () => {
+  const pace = await evaluate(page, async () => {
     const t0 = JSON.parse(window.bramble.command('state')).t, w0 = performance.now();
     await new Promise(r => setTimeout(r, 1500));
     const t1 = JSON.parse(window.bramble.command('state')).t, w1 = performance.now();
@@ -161,7 +238,7 @@ try {
   await page.mouse.click(start.x, start.y);
   s = await until(page, 'Play starts a game', s => s.scene === 'game' && s.play !== null);
   check(s.music === 2, 'the game music is asked for');
-  const audio = await page.evaluate(async () => {
+  const audio = await evaluate(page, async () => {
     for (let i = 0; i < 30; i++) {
       const ctx = Module.SDL2 && Module.SDL2.audioContext;
       if (ctx && ctx.state === 'running') return 'running';
@@ -191,18 +268,20 @@ try {
   check(err === '', `the console saves a value (${err.trim()})`);
   // The copy to IndexedDB is asynchronous: the tab closes once it is done, as a player's would
   // have had time to.
-  const copied = await page.waitForFunction(() => !window.bramble.saving(), { timeout: 10000 })
-    .then(() => true, () => false);
+  const copied = await waitInPage(page, () => !window.bramble.saving());
   check(copied, 'the saves reach IndexedDB');
   await page.close();
-  ({ page, s } = await open({ touch: true }));
+  ({ page, s } = await open({ device: 'phone' }));
   check(s.saved.SAVE_ID_INT_DIAMOND === 37, `the value is there after a reload (${s.saved.SAVE_ID_INT_DIAMOND})`);
 
-  // 5. A touch on a phone's browser plays like a tap.
+  // 5. A touch on a phone's browser plays like a tap, and its first one starts the sound.
   s = await until(page, 'the home screen', s => s.scene === 'home');
+  await screenChecks(page, s, 'phone');
   const start2 = await where(page, s, 'Panel_Start');
+  // CDP touch events (touchstart, then touchend), as a finger's.
   await page.touchscreen.tap(start2.x, start2.y);
   s = await until(page, 'a touch on Play starts a game', s => s.scene === 'game' && s.play !== null);
+  check(await audioRuns(page), 'the sound runs after a touch');
   const cell = freeNeighbour(s.play);
   if (check(cell !== null, 'the bird has a free neighbour')) {
     const at = await pagePoint(page, s,
@@ -216,10 +295,23 @@ try {
 
   // 6. A second tab does not write over the first one's saves.
   const second = await open();
-  check(await second.page.evaluate(() => window.bramble.readOnly()), 'a second tab is read-only');
-  check(!(await page.evaluate(() => window.bramble.readOnly())), 'the first tab keeps writing');
-  const notice = await second.page.$eval('#notice', n => getComputedStyle(n).display !== 'none');
+  check(await evaluate(second.page, () => window.bramble.readOnly()), 'a second tab is read-only');
+  check(!(await evaluate(page, () => window.bramble.readOnly())), 'the first tab keeps writing');
+  const notice = await evaluate(second.page,
+                                () => getComputedStyle(document.getElementById('notice')).display !== 'none');
   check(notice, 'the second tab says so');
+
+  // 7. A phone player's first visit, in a browser that has seen nothing of the game: silent
+  // until the first touch, whatever that touch does, and sound from then on.
+  const fresh = await browser.createBrowserContext();
+  const phone = await open({ device: 'phone', context: fresh });
+  s = await until(phone.page, 'a first visit on a phone', s => s.scene === 'home');
+  check(await audioState(phone.page) === 'suspended',
+        `the phone is silent before its first touch (${await audioState(phone.page)})`);
+  // Beside the board's menu, where a touch does nothing.
+  await phone.page.touchscreen.tap(8, 422);
+  check(await audioRuns(phone.page), 'the sound runs after the first touch');
+  await fresh.close();
 } catch (e) {
   check(false, `the run went through (${e.stack || e})`);
 } finally {
