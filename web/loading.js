@@ -97,6 +97,8 @@
   Module.brambleStarted = function () {
     show(1);
     document.getElementById('loading').style.display = 'none';
+    window.brambleFirstFrameMs = performance.now();
+    offline();
   };
 
   function start() {
@@ -117,12 +119,12 @@
   });
   start();
 
-  // Installable and playable offline (sw.js); not where there is no secure origin.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function (e) {
-        console.warn('bramble: no offline copy: ' + e);
-      });
+  // Installable and playable offline (sw.js), once the game runs: its copy of the files must not
+  // compete with the first download. The language tells it which files to keep.
+  function offline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js?lang=' + lang).catch(function (e) {
+      console.warn('bramble: no offline copy: ' + e);
     });
   }
 })();

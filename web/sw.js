@@ -4,8 +4,11 @@
 var VERSION = '@VERSION@';
 var CACHE = 'bramble-' + VERSION;
 var FILES = ['./', 'index.html', 'loading.js', 'version.js', 'index.js', 'index.wasm',
-             'index.data', 'zh.js', 'zh.data', 'manifest.webmanifest', 'icons/icon-192.png',
-             'icons/icon-512.png', 'icons/favicon-32.png'];
+             'index.data', 'manifest.webmanifest', 'icons/icon-192.png', 'icons/icon-512.png',
+             'icons/favicon-32.png'];
+// Chinese's own package only for a page in Chinese (the page registers with its language); a
+// page that later asks for it keeps it as it passes.
+if (new URL(self.location).searchParams.get('lang') === 'zh') FILES.push('zh.js', 'zh.data');
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
@@ -28,7 +31,10 @@ self.addEventListener('fetch', function (event) {
   event.respondWith(caches.open(CACHE).then(function (cache) {
     // The page's own address with a query (?lang=zh) is the same page.
     return cache.match(request, { ignoreSearch: request.mode === 'navigate' }).then(function (hit) {
-      return hit || fetch(request);
+      return hit || fetch(request).then(function (response) {
+        if (response.ok && request.mode !== 'navigate') cache.put(request, response.clone());
+        return response;
+      });
     });
   }));
 });

@@ -96,6 +96,8 @@ async function open(options = {}) {
   page.on('pageerror', e => check(false, `no page error (${e.message})`));
   page.brambleMissing = [];
   page.on('response', r => { if (r.status() === 404) page.brambleMissing.push(r.url()); });
+  page.brambleRequests = [];
+  page.on('request', r => page.brambleRequests.push(r.url()));
   page.brambleWarnings = [];
   page.on('console', m => { if (m.type() === 'warn' || m.type() === 'warning') page.brambleWarnings.push(m.text()); });
   const start = Date.now();
@@ -300,6 +302,22 @@ try {
   const notice = await evaluate(second.page,
                                 () => getComputedStyle(document.getElementById('notice')).display !== 'none');
   check(notice, 'the second tab says so');
+  // A keyboard player whose first key is Escape (which browsers never count as a gesture)
+  // hears the game from the next key on; a key's release is no warning in the console.
+  await second.page.bringToFront();
+  const before = await audioState(second.page);
+  await second.page.keyboard.press('Escape');
+  await second.page.keyboard.press('ArrowLeft');
+  check(before !== 'running' && await audioRuns(second.page),
+        `the sound runs after Escape and another key (${before}, then ${await audioState(second.page)})`);
+  check(!second.page.brambleWarnings.some(w => w.includes('onKeyReleased')),
+        `a key's release is no console warning (${second.page.brambleWarnings.filter(w => w.includes('Key'))})`);
+  // Once the writing tab has gone, the read-only one says how to play there.
+  await page.close();
+  check(await waitInPage(second.page, () =>
+    document.getElementById('notice').textContent.includes('reload to play here')),
+        'the read-only tab says "reload to play here" once the other has gone');
+  await second.page.close();
 
   // 7. A phone player's first visit, in a browser that has seen nothing of the game: silent
   // until the first touch, whatever that touch does, and sound from then on.
@@ -311,7 +329,72 @@ try {
   // Beside the board's menu, where a touch does nothing.
   await phone.page.touchscreen.tap(8, 422);
   check(await audioRuns(phone.page), 'the sound runs after the first touch');
+  check(!phone.page.brambleRequests.some(u => u.includes('zh.')),
+        'an English page loads nothing of Chinese');
+  // Held sideways: the game still fills the page, with a word to turn the phone.
+  await phone.page.setViewport({ ...devices.phone, width: 844, height: 390, isLandscape: true });
+  check(await waitInPage(phone.page, () =>
+    getComputedStyle(document.getElementById('turn')).display !== 'none' &&
+    document.getElementById('turn').textContent === 'Turn your phone upright to play'),
+        'a phone held sideways says to turn it');
+  await phone.page.setViewport(devices.phone);
+  // Installable: the manifest names the icons, which are there.
+  const manifest = await evaluate(phone.page, async () => {
+    const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    const sizes = [];
+    for (const i of m.icons) if ((await fetch(i.src)).ok) sizes.push(i.sizes);
+    return { display: m.display, orientation: m.orientation, sizes };
+  });
+  check(manifest.display === 'standalone' && manifest.orientation === 'portrait' &&
+        manifest.sizes.includes('192x192') && manifest.sizes.includes('512x512'),
+        `a manifest with its icons (${JSON.stringify(manifest)})`);
+  // Offline: once its worker has the files, a reload without a network plays.
+  check(await waitInPage(phone.page, async () => {
+    const r = await navigator.serviceWorker.ready;
+    return r.active && r.active.state === 'activated' && navigator.serviceWorker.controller;
+  }, 20000), 'the offline copy is ready');
+  await phone.page.setOfflineMode(true);
+  await phone.page.reload();
+  check(await waitInPage(phone.page, () => window.bramble && window.brambleFirstFrameMs > 0, 30000),
+        'the game plays offline after a reload');
+  await phone.page.setOfflineMode(false);
   await fresh.close();
+
+  // 8. A download that fails: an error screen in the player's language, and a retry that plays.
+  {
+    const ctx = await browser.createBrowserContext();
+    const p = await ctx.newPage();
+    await p.emulate({ viewport: devices.phone, userAgent: '' });
+    // The loading bar's highest mark before the first frame.
+    await p.evaluateOnNewDocument(() => {
+      window.brambleEarlyMax = 0;
+      (function watch() {
+        const bar = document.getElementById('progress');
+        if (!window.brambleFirstFrameMs && bar) window.brambleEarlyMax = Math.max(window.brambleEarlyMax, bar.value);
+        if (!window.brambleFirstFrameMs) requestAnimationFrame(watch);
+      })();
+    });
+    blocked.add('/zh.data');
+    await p.goto(url + '?lang=zh');
+    const failed = await waitInPage(p, () =>
+      getComputedStyle(document.getElementById('failed')).display !== 'none');
+    const texts = await evaluate(p, () => ({ lang: document.documentElement.lang,
+      failed: document.getElementById('failed-text').textContent,
+      retry: document.getElementById('retry').textContent }));
+    check(failed && texts.lang === 'zh-CN' && texts.failed.includes('失败') && texts.retry === '重试',
+          `a failed download shows an error in Chinese (${JSON.stringify(texts)})`);
+    blocked.clear();
+    const retry = await evaluate(p, () => {
+      const r = document.getElementById('retry').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await p.touchscreen.tap(retry.x, retry.y);
+    check(await waitInPage(p, () => window.bramble && window.brambleFirstFrameMs > 0, 30000),
+          'the retry loads and plays');
+    const early = await evaluate(p, () => window.brambleEarlyMax);
+    check(early < 1, `no 100 % before the game starts (${early})`);
+    await ctx.close();
+  }
 } catch (e) {
   check(false, `the run went through (${e.stack || e})`);
 } finally {
