@@ -199,10 +199,10 @@ async function screenChecks(page, s, name) {
   check(Math.abs(c.w - d.width * ratio) <= 1 && Math.abs(c.h - d.height * ratio) <= 1 &&
         s.frame[0] === c.w && s.frame[1] === c.h,
         `${name}: ${ratio} device pixels a CSS pixel behind it (${c.w}x${c.h}, frame ${s.frame})`);
-  // The design spans 640 points across a portrait screen, taller as the screen is.
-  const tall = Math.round(640 * d.height / d.width);
-  check(s.design[0] === 640 && Math.abs(s.design[1] - Math.max(960, tall)) <= 2,
-        `${name}: laid out for the whole screen (design ${s.design}, ${tall} expected)`);
+  // The design takes the screen's own shape (at least 640 x 960 points), as on the desktop.
+  const shape = (s.design[0] / s.design[1]) / (d.width / d.height);
+  check(s.design[0] >= 640 && s.design[1] >= 960 && Math.abs(shape - 1) < 0.01,
+        `${name}: laid out for the whole screen (design ${s.design.map(Math.round)})`);
   check(page.brambleMissing.length === 0, `${name}: no file is missing (${page.brambleMissing})`);
 }
 
@@ -360,6 +360,14 @@ try {
   await phone.page.setOfflineMode(false);
   await fresh.close();
 
+  // The same on a tablet and in a desktop window.
+  for (const device of ['tablet', 'desktop']) {
+    const ctx = await browser.createBrowserContext();
+    const t = await open({ device, context: ctx });
+    await screenChecks(t.page, await until(t.page, `a ${device}'s home screen`, s => s.scene === 'home'), device);
+    await ctx.close();
+  }
+
   // 8. A download that fails: an error screen in the player's language, and a retry that plays.
   {
     const ctx = await browser.createBrowserContext();
@@ -393,6 +401,32 @@ try {
           'the retry loads and plays');
     const early = await evaluate(p, () => window.brambleEarlyMax);
     check(early < 1, `no 100 % before the game starts (${early})`);
+    await ctx.close();
+  }
+
+  // 9. The goal for a phone player's first visit: a mid-range phone (the CPU 4 times slower) on
+  // "Fast 4G" (DevTools' figures: 9 Mbit/s down, 1.5 up, 165 ms) gets at most kBytesGoal on the
+  // wire and its first frame within kFirstFrameGoalMs (before: 3.56 MB and 7.1 s).
+  {
+    const kBytesGoal = 2.6e6, kFirstFrameGoalMs = 6000;
+    const ctx = await browser.createBrowserContext();
+    const p = await ctx.newPage();
+    await p.emulate({ viewport: devices.phone, userAgent: '' });
+    const cdp = await p.createCDPSession();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 165,
+      downloadThroughput: 9e6 / 8 * 0.9, uploadThroughput: 1.5e6 / 8 * 0.9 });
+    const t0 = Date.now();
+    await p.goto(url);
+    await waitInPage(p, () => window.brambleFirstFrameMs > 0, 60000);
+    const firstFrame = Date.now() - t0;
+    const bytes = await evaluate(p, () => performance.getEntriesByType('navigation')
+      .concat(performance.getEntriesByType('resource'))
+      .reduce((sum, e) => sum + (e.transferSize || 0), 0));
+    check(bytes <= kBytesGoal, `a phone's first visit takes ${(bytes / 1e6).toFixed(2)} MB on the wire (goal ${kBytesGoal / 1e6})`);
+    check(firstFrame <= kFirstFrameGoalMs,
+          `its first frame on "Fast 4G" with a 4x slower CPU after ${firstFrame} ms (goal ${kFirstFrameGoalMs})`);
     await ctx.close();
   }
 } catch (e) {
