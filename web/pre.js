@@ -33,23 +33,67 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // Saves go to IndexedDB after every settings commit. Two tabs would each write back their
   // own copy and lose the other's progress, so only the tab holding the lock writes.
   var syncing = false, again = false;
-  // `now`: the page is going away; a copy already under way may not finish, so another starts
-  // at once instead of after it.
-  Module.brambleSync = function (now) {
+  Module.brambleSync = function () {
     if (Module.brambleReadOnly || typeof FS === 'undefined' || !FS.syncfs) return;
-    if (syncing && !now) { again = true; return; }
+    if (syncing) { again = true; return; }
     syncing = true;
     again = false;
+    var written = pendingStamp;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.warn('bramble: saving to IndexedDB failed: ' + err);
+      else if (written && written === pendingStamp) dropPending();
       if (again) Module.brambleSync();
     });
   };
+
+  // IndexedDB writes only asynchronously, and a page that goes (a tab closed, the browser quit)
+  // drops a copy still under way. So the page's going also leaves the save files, as they are at
+  // that moment, in localStorage, which writes at once; the next start takes them from there
+  // when IndexedDB missed them.
+  var kPending = 'bramble-pending-saves', pendingStamp = 0;
+  function dropPending() {
+    try { localStorage.removeItem(kPending); } catch (e) { /* storage off */ }
+    pendingStamp = 0;
+  }
+  function keepPending() {
+    if (Module.brambleReadOnly || typeof FS === 'undefined' || !FS.readdir) return;
+    try {
+      var files = {};
+      FS.readdir('/data').forEach(function (name) {
+        if (name.indexOf('settings.db') !== 0) return;
+        var bytes = FS.readFile('/data/' + name), text = '';
+        for (var i = 0; i < bytes.length; i += 0x8000) {
+          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        files[name] = btoa(text);
+      });
+      pendingStamp = Date.now();
+      localStorage.setItem(kPending, JSON.stringify({ stamp: pendingStamp, files: files }));
+    } catch (e) {
+      console.warn('bramble: no last-moment copy of the saves: ' + e);
+    }
+  }
+  // Before the game opens its saves: a copy left by a page that went wins over IndexedDB's.
+  function takePending() {
+    var pending = null;
+    try { pending = JSON.parse(localStorage.getItem(kPending) || 'null'); } catch (e) { /* none */ }
+    if (!pending || !pending.files) return;
+    Object.keys(pending.files).forEach(function (name) {
+      var text = atob(pending.files[name]), bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      FS.writeFile('/data/' + name, bytes);
+    });
+    pendingStamp = pending.stamp;
+  }
+  function leaving() {
+    keepPending();
+    Module.brambleSync();
+  }
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') Module.brambleSync(true);
+    if (document.visibilityState === 'hidden') leaving();
   });
-  window.addEventListener('pagehide', function () { Module.brambleSync(true); });
+  window.addEventListener('pagehide', leaving);
 
   function takeWriterRole(done) {
     var name = 'bramble-saves';
@@ -102,6 +146,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       FS.mount(IDBFS, {}, '/data');
       FS.syncfs(true, function (err) {
         if (err) console.warn('bramble: reading saves from IndexedDB failed: ' + err);
+        if (writer) takePending();
         removeRunDependency('bramble-saves');
       });
     });

@@ -54,10 +54,10 @@ async function evaluate(page, fn, ...args) {
   return r.result.value;
 }
 // Polls fn in the page until it answers truthy; false after `ms`.
-async function waitInPage(page, fn, ms = 10000) {
+async function waitInPage(page, fn, ms = 10000, ...args) {
   const end = Date.now() + ms;
   for (;;) {
-    try { if (await evaluate(page, fn)) return true; } catch { /* not loaded yet */ }
+    try { if (await evaluate(page, fn, ...args)) return true; } catch { /* not loaded yet */ }
     if (Date.now() > end) return false;
     await sleep(100);
   }
@@ -358,7 +358,30 @@ try {
   check(await waitInPage(phone.page, () => window.bramble && window.brambleFirstFrameMs > 0, 30000),
         'the game plays offline after a reload');
   await phone.page.setOfflineMode(false);
+  // Changes made just before the page goes are kept: the page's going flushes them.
+  for (const n of [41, 42, 43]) await command(phone.page, `save SAVE_ID_INT_DIAMOND ${n}`);
+  await phone.page.close();
+  const back = await open({ device: 'phone', context: fresh });
+  check(back.s.saved.SAVE_ID_INT_DIAMOND === 43,
+        `changes made just before the page closed are kept (${back.s.saved.SAVE_ID_INT_DIAMOND})`);
   await fresh.close();
+
+  // Fullscreen in step with the browser: Alt+Enter asks it from the key's own event, and the
+  // game's frame follows the page, on and off again.
+  {
+    const ctx = await browser.createBrowserContext();
+    const d = await open({ device: 'desktop', context: ctx });
+    for (const on of [true, false]) {
+      await d.page.keyboard.down('Alt');
+      await d.page.keyboard.press('Enter');
+      await d.page.keyboard.up('Alt');
+      const stepped = await waitInPage(d.page, on => (document.fullscreenElement !== null) === on &&
+        JSON.parse(window.bramble.command('state')).frame[0] === document.getElementById('canvas').width,
+      5000, on);
+      check(stepped, `Alt+Enter turns fullscreen ${on ? 'on' : 'off'} with the game in step`);
+    }
+    await ctx.close();
+  }
 
   // The same on a tablet and in a desktop window.
   for (const device of ['tablet', 'desktop']) {
