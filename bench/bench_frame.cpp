@@ -401,7 +401,9 @@ int main(int argc, char** argv) {
         int w;
         int h;
     };
-    for (const Size s : {Size{640, 960}, Size{1080, 1920}}) {
+    // A 390 x 844 phone's page at the web build's cap of 2 device pixels a CSS pixel, and at
+    // the phone's full 3.
+    for (const Size s : {Size{640, 960}, Size{1080, 1920}, Size{780, 1688}, Size{1170, 2532}}) {
         for (const Screen screen : {Screen::Home, Screen::Board}) {
             const std::string tail =
                 std::string(nameOf(screen)) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);

@@ -38,3 +38,10 @@ export function serve(root, port = 0, block = () => false) {
   });
   return new Promise(resolve => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
+
+// `node web/test/serve.mjs build/web 8000`: the same server by hand (the README's recipe).
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const port = Number(process.argv[3] || 8000);
+  serve(process.argv[2] || 'build/web', port).then(() =>
+    console.log(`serving ${process.argv[2] || 'build/web'} on http://127.0.0.1:${port}/`));
+}

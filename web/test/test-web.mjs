@@ -302,6 +302,14 @@ try {
   const notice = await evaluate(second.page,
                                 () => getComputedStyle(document.getElementById('notice')).display !== 'none');
   check(notice, 'the second tab says so');
+  const clear = await evaluate(second.page, () => {
+    const a = Module.arguments, n = document.getElementById('notice').getBoundingClientRect();
+    return { points: Number(a[a.indexOf('--safe-area') + 1]), top: n.top, height: n.height };
+  });
+  // The HUD keeps as many design points from the top as the banner is tall (640 points span
+  // the 480-pixel page).
+  check(clear.top === 0 && clear.points >= Math.round(clear.height * 640 / 480) - 1,
+        `the HUD keeps clear of the banner (${JSON.stringify(clear)})`);
   // A keyboard player whose first key is Escape (which browsers never count as a gesture)
   // hears the game from the next key on; a key's release is no warning in the console.
   await second.page.bringToFront();
@@ -380,6 +388,22 @@ try {
       5000, on);
       check(stepped, `Alt+Enter turns fullscreen ${on ? 'on' : 'off'} with the game in step`);
     }
+    await ctx.close();
+  }
+
+  // A phone's safe area (its notch and gesture bar, here 47 and 34 CSS pixels) becomes the
+  // game's, in design points.
+  {
+    const ctx = await browser.createBrowserContext();
+    const p = await ctx.newPage();
+    await p.emulate({ viewport: devices.phone, userAgent: '' });
+    await p.evaluateOnNewDocument(() => document.addEventListener('DOMContentLoaded', () => {
+      document.getElementById('safe').style.padding = '47px 0 34px 0';
+    }));
+    await p.goto(url);
+    const safe = await waitInPage(p, () => window.Module && Module.arguments &&
+      Module.arguments[Module.arguments.indexOf('--safe-area') + 1] === String(Math.round(47 * 640 / 390)));
+    check(safe, 'the phone\'s safe area is the game\'s');
     await ctx.close();
   }
 
