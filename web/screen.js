@@ -2,8 +2,9 @@
 // phone's safe area handed to the game, and fullscreen in step with the browser's own.
 (function () {
   // SDL sizes the window from the canvas's CSS size and backs it with this many pixels per CSS
-  // pixel (lib.js hands it to SDL). A phone's full 3 costs 2.25 times the pixels of 2 a frame and
-  // shows nothing more: the art is drawn for 640 points across, which 2 already exceeds.
+  // pixel (lib.js hands it to SDL). A phone's full 3 costs 2.25 times the pixels of 2, past a
+  // 60 Hz frame's budget (README), and shows nothing more: the art is drawn for 640 points
+  // across, which 2 already exceeds.
   var kMaxPixelRatio = 2;
   Module.bramblePixelRatio = function () {
     return Math.min(kMaxPixelRatio, window.devicePixelRatio || 1);
