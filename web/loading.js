@@ -123,7 +123,10 @@
   // compete with the first download. The language tells it which files to keep.
   function offline() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register('sw.js?lang=' + lang).catch(function (e) {
+    // A build newer than the one this page came from installs now and takes over next visit.
+    navigator.serviceWorker.register('sw.js?lang=' + lang).then(function (r) {
+      return r.update();
+    }).catch(function (e) {
       console.warn('bramble: no offline copy: ' + e);
     });
   }

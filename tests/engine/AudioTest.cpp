@@ -110,9 +110,11 @@ public:
         std::unique_lock lock(mutex_);
         heard_ = Heard{};
         skip_ = true;
+        wanted_ = count;
         cv_.wait_for(lock, std::chrono::seconds(30), [&] { return heard_.buffers >= count; });
         Heard result = heard_;
         heard_ = Heard{};
+        wanted_ = 0;
         return result;
     }
 
@@ -125,6 +127,10 @@ private:
             tap->skip_ = false;
             return;
         }
+        // The audio thread may mix again before the listener wakes: those are not listened to.
+        if (tap->heard_.buffers >= tap->wanted_) {
+            return;
+        }
         ++tap->heard_.buffers;
         tap->heard_.loud += loud ? 1 : 0;
         tap->cv_.notify_all();
@@ -134,6 +140,7 @@ private:
     std::condition_variable cv_;
     Heard heard_;
     bool skip_ = true;
+    int wanted_ = 0;
 };
 
 // Silence counts only when the buffers came: a mixer that stalled hears nothing too.

@@ -476,6 +476,51 @@ try {
           `its first frame on "Fast 4G" with a 4x slower CPU after ${firstFrame} ms (goal ${kFirstFrameGoalMs})`);
     await ctx.close();
   }
+  // 10. A new build takes over on the next visit, whole: the old build's cache goes with it.
+  {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'bramble-web-'));
+    fs.cpSync(root, copy, { recursive: true });
+    const other = await serve(copy);
+    const there = `http://127.0.0.1:${other.address().port}/`;
+    const ctx = await browser.createBrowserContext();
+    const visit = async () => {
+      const p = await ctx.newPage();
+      await p.bringToFront();
+      await p.goto(there);
+      await waitInPage(p, () => window.brambleFirstFrameMs > 0, 30000);
+      await waitInPage(p, async () => !!(await navigator.serviceWorker.ready).active, 20000);
+      return p;
+    };
+    const caches = p => evaluate(p, () => caches.keys());
+    let p = await visit();
+    const first = await caches(p);
+    await p.close();
+    const sw = path.join(copy, 'sw.js');
+    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/var VERSION = '[^']*'/, "var VERSION = 'next'"));
+    for (const ext of ['.br', '.gz']) fs.rmSync(sw + ext, { force: true });  // now stale
+    p = await visit();  // finds the new build, which waits for this page to go
+    // The page asks for the check itself once it runs; when the browser's own comes first,
+    // asking again starts nothing new.
+    const found = await waitInPage(p, async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      if (r && !r.waiting && !r.installing) await r.update();
+      return !!(r && r.waiting);
+    }, 60000);
+    check(found, `a visit finds the new build (${JSON.stringify(await evaluate(p, async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return r && { active: r.active && r.active.scriptURL, installing: !!r.installing, keys: await caches.keys() };
+    }))})`);
+    await p.close();
+    p = await visit();
+    let now = [];
+    for (let i = 0; i < 50 && (now = await caches(p)).join() !== 'bramble-next'; i++) await sleep(100);
+    check(first.length === 1 && first[0] !== 'bramble-next' && now.join() === 'bramble-next',
+          `a new build takes over on the next visit, its cache alone (${first} then ${now})`);
+    await ctx.close();
+    other.close();
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
+
 } catch (e) {
   check(false, `the run went through (${e.stack || e})`);
 } finally {
