@@ -83,7 +83,6 @@
 
   var Module = window.Module = window.Module || {};
   Module.brambleLang = lang;
-  Module.brambleTexts = texts;
   // The game's files come from the downloads above, not a second time from the network.
   Module.getPreloadedPackage = function (name) { return bodies[name.split('/').pop()]; };
   Module.instantiateWasm = function (imports, done) {

@@ -1,10 +1,9 @@
-// Runs before the game starts: language, the saves on IndexedDB, one writer per browser.
+// Runs before the game starts: its options, the saves on IndexedDB, one writer per browser.
 var Module = typeof Module !== 'undefined' ? Module : {};
 (function () {
   var params = new URLSearchParams(window.location.search);
   // loading.js has chosen the language (and set the page's texts in it).
   var lang = Module.brambleLang || 'en';
-  var texts = Module.brambleTexts || {};
 
   // screen.js adds the size and the safe area.
   var args = ['--data-dir', '/data', '--lang', lang];
