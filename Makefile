@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android check-fresh
+.PHONY: all deps build pack run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android check-fresh
 
 # Tests run on every core there is (at least 2); CTEST_PARALLEL_LEVEL, when set, decides.
 TEST_JOBS ?= $(or $(CTEST_PARALLEL_LEVEL),$(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -ge 2 ] || n=2; echo $$n))
@@ -12,6 +12,13 @@ deps:
 build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
+
+# The content as one zip archive (build/content.zip), as the APK carries it: bramble --content.
+pack: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target content_zip
+	@cp build/release/content.zip build/content.zip
+	@echo "build/content.zip"
 
 run: build
 	build/release/bramble $(ARGS)

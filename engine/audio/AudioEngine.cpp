@@ -8,8 +8,8 @@
 
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 namespace {
@@ -21,7 +21,9 @@ std::unique_ptr<AudioEngine>& installed() {
     return *engine;
 }
 
-#ifdef __linux__
+// Desktop Linux only: Android is Linux too, but its sound goes through SDL's own driver and
+// has neither /dev/snd for us nor a sound server.
+#if defined(__linux__) && !defined(__ANDROID__)
 bool pathExists(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::exists(p, ec);
@@ -36,7 +38,7 @@ std::string env(const char* name) {
 }  // namespace
 
 bool soundOutputImpossible() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__ANDROID__)
     // A driver asked for by name is tried as asked.
     if (!env("SDL_AUDIODRIVER").empty()) {
         return false;

@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "engine/audio/MixerLibrary.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 
 namespace perch {
 namespace {
@@ -105,7 +106,9 @@ MixerAudio::Music* MixerAudio::musicFor(const std::string& path) {
     if (full.empty()) {
         return nullptr;
     }
-    Mix_Music* data = mix().LoadMUS(full.c_str());
+    // Music streams from its source while it plays; the stream goes with it.
+    SDL_RWops* rw = FileUtils::openRW(full);
+    Mix_Music* data = rw != nullptr ? mix().LoadMUS_RW(rw, 1) : nullptr;
     if (data == nullptr) {
         reportOnce("audio: cannot load music " + path + ": " + SDL_GetError());
         return nullptr;
@@ -177,7 +180,8 @@ Mix_Chunk* MixerAudio::chunkFor(const std::string& path) {
     if (full.empty()) {
         return nullptr;
     }
-    Mix_Chunk* chunk = mix().LoadWAV_RW(SDL_RWFromFile(full.c_str(), "rb"), 1);
+    SDL_RWops* rw = FileUtils::openRW(full);
+    Mix_Chunk* chunk = rw != nullptr ? mix().LoadWAV_RW(rw, 1) : nullptr;
     if (chunk == nullptr) {
         reportOnce("audio: cannot load effect " + path + ": " + SDL_GetError());
         return nullptr;

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +66,9 @@ std::shared_ptr<Texture> resolveTexture(const ParticleConfig& config, const std:
                      .first;
         }
         const std::string& beside = at->second;
-        std::error_code ec;
         const bool found = fs::path(beside).is_absolute()
                                ? FileUtils::instance().isFileExist(beside)
-                               : fs::is_regular_file(beside, ec);
+                               : FileUtils::isFile(beside);
         if (found) {
             return TextureCache::instance().get(beside);
         }

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 
 namespace perch {
@@ -182,21 +182,43 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), id_(next
 }
 
 SdlRenderer::~SdlRenderer() {
+    // SDL frees its textures with its renderer; ours must not outlive it as dangling handles.
+    TextureCache::instance().releaseNative();
+    destroyTextures();
+}
+
+void SdlRenderer::destroyTextures() {
     commands_.clear();
     vertices_.clear();
     indices_.clear();
+    batchVertex_ = 0;
+    batchIndex_ = 0;
+    batchTexture_ = nullptr;
     batchKeep_.reset();
-    // SDL frees its textures with its renderer; ours must not outlive it as dangling handles.
-    TextureCache::instance().releaseNative();
     for (auto& weak : uploaded_) {
         if (auto nt = weak.lock()) {
             if (nt->texture != nullptr) {
                 SDL_DestroyTexture(nt->texture);
                 nt->texture = nullptr;
             }
+            // Not ours any more: the next draw uploads the pixels afresh.
             nt->owner = 0;
         }
     }
+    uploaded_.clear();
+}
+
+void SdlRenderer::deviceReset() {
+    const size_t lost = textureCount();
+    destroyTextures();
+    log("render device reset: %zu textures dropped, uploaded again as they are drawn", lost);
+}
+
+size_t SdlRenderer::textureCount() const {
+    return static_cast<size_t>(std::count_if(uploaded_.begin(), uploaded_.end(), [](const auto& w) {
+        auto nt = w.lock();
+        return nt && nt->texture != nullptr;
+    }));
 }
 
 Viewport SdlRenderer::viewportFor(const Size& designSize) const {

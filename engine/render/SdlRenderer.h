@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace perch {
 
@@ -91,6 +91,12 @@ public:
     const Viewport& frameViewport() const { return viewport_; }
     bool supportsPremultipliedAlpha() const { return premultipliedSupported_; }
 
+    // The render device lost its textures (a phone's GL context going away): every one is
+    // destroyed, and drawn again from the pixels each keeps in memory, rendered text too.
+    void deviceReset() override;
+    // Textures uploaded to SDL and alive now.
+    size_t textureCount() const override;
+
     // The output as it stands (after flushing our batch).
     FrameImage readPixels();
 
@@ -103,6 +109,8 @@ private:
     struct NativeTexture;
 
     NativeTexture* nativeFor(const Texture& texture);
+    // Drops what the frame holds back and every texture made so far.
+    void destroyTextures();
     void setMapping(const Viewport& vp);
     // What every pushed clip is cut to: the design area.
     SDL_Rect baseClip() const;

@@ -2,8 +2,8 @@
 
 #ifdef BRAMBLE_HAVE_JNI
 
+#include "engine/core/Log.h"
 #include "engine/platform/Jni.h"
-#include "engine/platform/Log.h"
 
 using perch::Jni;
 
@@ -68,6 +68,10 @@ bool JniBridge::isNetworkAvailable() {
 
 std::string JniBridge::getPackageName() {
     return callString(kHelperClass, "GetPackageName");
+}
+
+void JniBridge::deliverQueued() {
+    callVoid(kNotifyClass, "deliver");
 }
 
 #endif  // BRAMBLE_HAVE_JNI

@@ -21,8 +21,10 @@
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/MixerLibrary.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
+#include "support/SettingsFixture.h"
+#include "support/ZipWriter.h"
 
 using perch::AudioCall;
 using perch::AudioEngine;
@@ -103,18 +105,19 @@ public:
         int loud = 0;  // buffers with any sample that is not silence
     };
 
-    // The next `count` buffers mixed from now (waiting long enough for a loaded machine to get
-    // round to the audio thread). The first one after the call is dropped: it may
-    // have been mixing already while the state we want to hear was being changed.
+    // The next `count` buffers mixed from now, and only those: the buffers the mixer goes on to
+    // mix while a loaded machine gets round to waking this thread are not counted. The first one
+    // after the call is dropped: it may have been mixing already while the state we want to hear
+    // was being changed. Waits as long as a loaded machine needs for the audio thread.
     Heard listen(int count) {
         std::unique_lock lock(mutex_);
         heard_ = Heard{};
         skip_ = true;
         wanted_ = count;
         cv_.wait_for(lock, std::chrono::seconds(30), [&] { return heard_.buffers >= count; });
+        wanted_ = 0;
         Heard result = heard_;
         heard_ = Heard{};
-        wanted_ = 0;
         return result;
     }
 
@@ -127,7 +130,6 @@ private:
             tap->skip_ = false;
             return;
         }
-        // The audio thread may mix again before the listener wakes: those are not listened to.
         if (tap->heard_.buffers >= tap->wanted_) {
             return;
         }
@@ -140,7 +142,7 @@ private:
     std::condition_variable cv_;
     Heard heard_;
     bool skip_ = true;
-    int wanted_ = 0;
+    int wanted_ = 0;  // how many buffers the waiting listener takes
 };
 
 // Silence counts only when the buffers came: a mixer that stalled hears nothing too.
@@ -149,6 +151,17 @@ private:
         return ::testing::AssertionFailure() << h.buffers << " of " << count << " buffers mixed";
     }
     if (h.loud != 0) {
+        return ::testing::AssertionFailure() << h.loud << " of " << count << " buffers loud";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Sound in every one of the buffers asked for.
+::testing::AssertionResult loud(const MixTap::Heard& h, int count) {
+    if (h.buffers != count) {
+        return ::testing::AssertionFailure() << h.buffers << " of " << count << " buffers mixed";
+    }
+    if (h.loud != count) {
         return ::testing::AssertionFailure() << h.loud << " of " << count << " buffers loud";
     }
     return ::testing::AssertionSuccess();
@@ -361,16 +374,45 @@ TEST_F(AudioTest, MixerReallyMixesSoundAndSilenceWhenStopped) {
 
     const EffectHandle h = mixer->playEffect(kTone, true);
     ASSERT_NE(h, 0u);
-    MixTap::Heard heard = tap.listen(3);
-    ASSERT_EQ(heard.buffers, 3) << "the mixer thread did not run";
-    EXPECT_EQ(heard.loud, 3);
+    EXPECT_TRUE(loud(tap.listen(3), 3));
     mixer->stopEffect(h);
     EXPECT_TRUE(silent(tap.listen(3), 3));
 
     mixer->playMusic(kTone, true);
-    EXPECT_EQ(tap.listen(3).loud, 3);
+    EXPECT_TRUE(loud(tap.listen(3), 3));
     mixer->stopMusic();
     EXPECT_TRUE(silent(tap.listen(3), 3));
+}
+
+// Music streams from its source for as long as it plays; from an archive (the APK) that source
+// is the inflated entry the stream owns.
+TEST_F(AudioTest, MixerPlaysMusicAndEffectsFromAZipArchive) {
+    auto& files = perch::FileUtils::instance();
+    const std::string root = files.getResourceRoot();
+    testing_support::TempDir dir;
+    const std::string tone =
+        testing_support::readBytes(std::string(BRAMBLE_TEST_DATA) + "/" + kTone);
+    ASSERT_FALSE(tone.empty());
+    const std::string zip = dir.file("content.zip");
+    testing_support::writeBytes(zip, testing_support::zipOf({{"res/deflated.ogg", tone, true},
+                                                             {"res/stored.ogg", tone, false}}));
+    ASSERT_TRUE(files.setContent(zip));
+    files.setSearchPaths({"res"});
+    {
+        auto mixer = openMixer();
+        ASSERT_NE(mixer, nullptr);
+        MixTap tap;
+        mixer->playMusic("deflated.ogg", true);
+        EXPECT_TRUE(mixer->isMusicPlaying());
+        EXPECT_EQ(tap.listen(3).loud, 3);
+        mixer->stopMusic(true);
+        const EffectHandle h = mixer->playEffect("stored.ogg", true);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(tap.listen(3).loud, 3);
+        mixer->stopEffect(h);
+        EXPECT_EQ(linesMentioning("cannot load"), 0);
+    }
+    files.setResourceRoot(root);
 }
 
 TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
@@ -405,12 +447,12 @@ TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
             } else {
                 h = mixer->playEffect(kTone, true);
             }
-            EXPECT_EQ(tap.listen(2).loud, 2);
+            EXPECT_TRUE(loud(tap.listen(2), 2));
             c.quiet(*mixer);
             EXPECT_TRUE(silent(tap.listen(2), 2));
             EXPECT_EQ(music ? mixer->isMusicPlaying() : mixer->isEffectPlaying(h), true);
             c.back(*mixer);
-            EXPECT_EQ(tap.listen(2).loud, 2);
+            EXPECT_TRUE(loud(tap.listen(2), 2));
             mixer->stopMusic();
             mixer->stopAllEffects();
         }
