@@ -1,5 +1,8 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build pack run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android
+.PHONY: all deps build pack run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android check-fresh
+
+# Tests run on every core there is (at least 2); CTEST_PARALLEL_LEVEL, when set, decides.
+TEST_JOBS ?= $(or $(CTEST_PARALLEL_LEVEL),$(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -ge 2 ] || n=2; echo $$n))
 
 all: build
 
@@ -23,7 +26,7 @@ run: build
 test: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug
-	@ctest --preset debug
+	@ctest --preset debug -j $(TEST_JOBS)
 
 # The libFuzzer targets under clang, each run FUZZ_SECONDS (default 60); see tools/fuzz.sh.
 fuzz:
@@ -52,6 +55,10 @@ check-libcxx:
 
 check-android:
 	@tools/check-android.sh
+
+# CI on a bare Debian 12 root made with debootstrap, from the current commit (tools/check-fresh.sh).
+check-fresh:
+	@tools/check-fresh.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -426,9 +426,10 @@ int main(int argc, char** argv) {
         int w;
         int h;
     };
-    // The look book's sizes.
-    const Size sizes[] = {{480, 960},   {640, 960},  {768, 1024}, {960, 960},
-                          {1080, 1920}, {1280, 720}, {1920, 1080}};
+    // The look book's sizes, and a 390 x 844 phone's page at the web build's cap of 2 device
+    // pixels a CSS pixel and at the phone's full 3.
+    const Size sizes[] = {{480, 960},  {640, 960},   {768, 1024}, {960, 960},  {1080, 1920},
+                          {1280, 720}, {1920, 1080}, {780, 1688}, {1170, 2532}};
     for (const Output output : {Output::Software, Output::Gpu}) {
         for (const Size s : sizes) {
             for (const Screen screen : {Screen::Home, Screen::Board}) {

@@ -43,19 +43,30 @@ function(bramble_web_program target)
   # CMake mangles a `$` in an inline option: these go through a response file.
   file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n")
-  # The page itself is web/index.html, copied beside the output (Debian's emscripten cannot
-  # minify a generated page).
+  # The page's own scripts, each on one concern, run in this order before the game starts.
+  set(scripts ${web}/pre.js ${web}/screen.js ${web}/sound.js)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".js"
-    LINK_DEPENDS "${web}/pre.js")
+    LINK_DEPENDS "${scripts};${web}/lib.js")
   target_link_options(${target} PRIVATE
     "@${CMAKE_BINARY_DIR}/web-link.rsp"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=5242880
     -sEXPORTED_FUNCTIONS=_main,_bramble_command
     -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS
     -lidbfs.js
-    "SHELL:--pre-js ${web}/pre.js"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res@/res"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res_cn@/res_cn")
+    "SHELL:--js-library ${web}/lib.js"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res@/res")
+  # Chinese's own font and captions are a package of their own, loaded only in Chinese.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html $<TARGET_FILE_DIR:${target}>/index.html)
+    COMMAND python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py
+            $<TARGET_FILE_DIR:${target}>/zh.data --preload ${CMAKE_SOURCE_DIR}/res_cn@/res_cn
+            --js-output=$<TARGET_FILE_DIR:${target}>/zh.js
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  foreach(script ${scripts})
+    target_link_options(${target} PRIVATE "SHELL:--pre-js ${script}")
+  endforeach()
+  # The page itself is web/index.html, copied beside the output (Debian's emscripten cannot
+  # minify a generated page).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${web}/loading.js
+            $<TARGET_FILE_DIR:${target}>/)
 endfunction()

@@ -22,7 +22,7 @@ log() { echo "build-web: $*"; }
 if [ "${1:-}" = "--sources-only" ]; then
   need=($(apt_missing dpkg-dev python3))
 else
-  need=($(apt_missing emscripten tcl dpkg-dev cmake ninja-build pkg-config python3))
+  need=($(apt_missing emscripten tcl dpkg-dev cmake ninja-build pkg-config python3 brotli))
 fi
 if [ ${#need[@]} -gt 0 ]; then
   log "installing ${need[*]}"
@@ -157,10 +157,34 @@ emcmake cmake -S "$root" -B "$root/build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=
   -DBRAMBLE_TESTS=OFF -DBRAMBLE_BENCH=OFF -DBRAMBLE_WEB_PREFIX="$prefix" >"$deps/game-configure.log"
 cmake --build "$root/build/web-build" -j "$jobs"
 out=$root/build/web
-mkdir -p "$out"
-for f in index.html index.js index.wasm index.data; do
+rm -rf "$out"
+mkdir -p "$out/icons"
+for f in index.html loading.js index.js index.wasm index.data zh.js zh.data; do
   cp "$root/build/web-build/$f" "$out/$f"
 done
-cp "$root/web/replay.js" "$out/replay.js"
-log "done: $out ($(du -sh "$out/index.wasm" | cut -f1) wasm, $(du -sh "$out/index.data" | cut -f1) content)"
+cp web/replay.js "$out/replay.js"
+cp web/manifest.webmanifest "$out/"
+cp web/icons/*.png "$out/icons/"
+# One version for the whole build: the offline cache is named after it, and the loader knows
+# each file's size for its progress bar.
+version=$(cat "$out"/index.* "$out"/zh.* "$out/loading.js" "$out/replay.js" web/sw.js | sha256sum | cut -c1-12)
+sed "s/@VERSION@/$version/" web/sw.js >"$out/sw.js"
+{
+  printf 'var BRAMBLE_BUILD = { version: "%s", files: {' "$version"
+  sep=""
+  for f in index.js index.wasm index.data zh.js zh.data; do
+    printf '%s "%s": %s' "$sep" "$f" "$(stat -c %s "$out/$f")"
+    sep=","
+  done
+  printf ' } };\n'
+} >"$out/version.js"
+# Precompressed beside each file, for a server that sends them as they are (README).
+find "$out" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' \
+  -o -name '*.webmanifest' \) | while read -r f; do
+  gzip -9 -k -f -n "$f"
+  brotli -q 11 -f -k "$f"
+done
+raw=$(du -cb "$out"/index.{html,js,wasm,data} "$out"/{loading,version,replay}.js | tail -1 | cut -f1)
+br=$(du -cb "$out"/index.{html,js,wasm,data}.br "$out"/{loading,version,replay}.js.br | tail -1 | cut -f1)
+log "done: $out (version $version; an English first visit: $raw bytes, $br with brotli)"
 log "play: python3 -m http.server -d build/web 8000, then open http://localhost:8000/"

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build and the tests need. Idempotent: when every
 # package is already there it only asks dpkg and returns.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/apt-lib.sh
 
 packages=(
   build-essential cmake pkg-config ninja-build
@@ -10,39 +12,29 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   clang-format clang
+  # clang only recommends its sanitizer runtimes; the UBSan checks under clang link them.
+  libclang-rt-14-dev
+  # The real-window tests start their own X server; xvfb-run (which needs xauth) is what the
+  # game suggests where there is no display.
+  xvfb xauth
   fonts-dejavu-core fonts-droid-fallback
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
+missing=($(apt_missing "${packages[@]}"))
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
 echo "install-deps: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    sudo="sudo"
-  else
-    echo "install-deps: missing packages (${missing[*]}) and not root; install them with apt-get as root" >&2
-    exit 1
-  fi
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+  echo "install-deps: missing packages (${missing[*]}) and not root; install them with apt-get as root" >&2
+  exit 1
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/bramble-apt.log 2>&1; then
-  # The package lists may be stale or absent on a fresh machine.
-  if ! { $sudo apt-get update >>/tmp/bramble-apt.log 2>&1 &&
-         $sudo apt-get install -y --no-install-recommends "${missing[@]}" >>/tmp/bramble-apt.log 2>&1; }; then
-    echo "install-deps: apt-get could not install: ${missing[*]} (see /tmp/bramble-apt.log)" >&2
-    tail -n 20 /tmp/bramble-apt.log >&2
-    exit 1
-  fi
+log=${TMPDIR:-/tmp}/bramble-apt.log
+if ! apt_install "$log" "${missing[@]}"; then
+  echo "install-deps: apt-get could not install: ${missing[*]} (see $log)" >&2
+  tail -n 20 "$log" >&2
+  exit 1
 fi
 echo "install-deps: done"

@@ -15,8 +15,10 @@ namespace perch {
 namespace {
 
 std::unique_ptr<AudioEngine>& installed() {
-    static std::unique_ptr<AudioEngine> engine;
-    return engine;
+    // Never destroyed: whatever a static destructor or an exit() mid-frame still reaches must
+    // be alive, and the exit order of statics is not ours to rely on.
+    static auto* engine = new std::unique_ptr<AudioEngine>;
+    return *engine;
 }
 
 // Desktop Linux only: Android is Linux too, but its sound goes through SDL's own driver and

@@ -7,8 +7,9 @@
 namespace perch {
 namespace {
 LogSink& sink() {
-    static LogSink s;
-    return s;
+    // Never destroyed: destructors run at exit may still log.
+    static LogSink* s = new LogSink;
+    return *s;
 }
 }  // namespace
 
@@ -33,7 +34,11 @@ void log(const char* format, ...) {
     }
 }
 
-void setLogSink(LogSink s) { sink() = std::move(s); }
-void resetLogSink() { sink() = nullptr; }
+void setLogSink(LogSink s) {
+    sink() = std::move(s);
+}
+void resetLogSink() {
+    sink() = nullptr;
+}
 
 }  // namespace perch

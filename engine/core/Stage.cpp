@@ -11,8 +11,10 @@
 namespace perch {
 
 Stage& Stage::current() {
-    static Stage stage;
-    return stage;
+    // Never destroyed: whatever a static destructor or an exit() mid-frame still reaches must
+    // be alive, and the exit order of statics is not ours to rely on.
+    static Stage* stage = new Stage;
+    return *stage;
 }
 
 Size Stage::getWinSize() const {

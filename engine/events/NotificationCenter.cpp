@@ -8,8 +8,10 @@
 namespace perch {
 
 NotificationCenter& NotificationCenter::instance() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: whatever a static destructor or an exit() mid-frame still reaches must
+    // be alive, and the exit order of statics is not ours to rely on.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* target, const std::string& name, Callback cb) {

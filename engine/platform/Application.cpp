@@ -7,8 +7,10 @@
 namespace perch {
 
 Application& Application::instance() {
-    static Application app;
-    return app;
+    // Never destroyed: whatever a static destructor or an exit() mid-frame still reaches must
+    // be alive, and the exit order of statics is not ours to rely on.
+    static Application* app = new Application;
+    return *app;
 }
 
 void Application::setView(std::unique_ptr<Window> view) {

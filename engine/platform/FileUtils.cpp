@@ -148,8 +148,10 @@ SDL_RWops* streamOver(std::string bytes) {
 }  // namespace
 
 FileUtils& FileUtils::instance() {
-    static FileUtils utils;
-    return utils;
+    // Never destroyed: whatever a static destructor or an exit() mid-frame still reaches must
+    // be alive, and the exit order of statics is not ours to rely on.
+    static FileUtils* utils = new FileUtils;
+    return *utils;
 }
 
 FileUtils::FileUtils() {

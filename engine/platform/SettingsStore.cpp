@@ -124,8 +124,10 @@ int clampToInt(long long v) {
 }  // namespace
 
 SettingsStore& SettingsStore::instance() {
-    static SettingsStore store;
-    return store;
+    // Never destroyed (the game closes it on every way out): whatever a static destructor or an
+    // exit() mid-frame still reaches must be alive.
+    static SettingsStore* store = new SettingsStore;
+    return *store;
 }
 
 SettingsStore::~SettingsStore() {

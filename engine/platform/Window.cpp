@@ -141,9 +141,14 @@ std::unique_ptr<Window> Window::open(const std::string& title, int pixelWidth, i
     }
     initMediaLibraries();
     setRenderHints();
-    w->window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(1, pixelWidth), std::max(1, pixelHeight), SDL_WINDOW_RESIZABLE);
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas in CSS pixels; the frame is drawn in device pixels behind it.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#else
+    const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#endif
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, pixelWidth), std::max(1, pixelHeight), flags);
     if (w->window_ == nullptr) {
         log("cannot open a window: %s", SDL_GetError());
         return nullptr;
@@ -279,6 +284,31 @@ bool Window::displayAvailable() {
     const bool available = isRealVideoDriver() && SDL_GetNumVideoDisplays() > 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return available;
+}
+
+void Window::leaveOutUnreachableWayland() {
+    const auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v == nullptr || *v == 0;
+    };
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!unset("SDL_VIDEODRIVER") || !unset("XDG_RUNTIME_DIR") || !unset("WAYLAND_SOCKET") ||
+        (wayland != nullptr && wayland[0] == '/')) {
+        return;
+    }
+    // Every driver SDL would try on its own, in its order; dummy and offscreen are tried only
+    // when asked for by name, so they stay out.
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "wayland" || name == "dummy" || name == "offscreen" || name == "evdev") {
+            continue;
+        }
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    if (!drivers.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
 }
 
 Window::PixelSize Window::portraitFit(int usableWidth, int usableHeight, int margin) {

@@ -57,6 +57,10 @@ public:
 
     // True when a real display can show a window (not the dummy or offscreen video driver).
     static bool displayAvailable();
+    // Before SDL starts its video: where Wayland cannot be reached at all (no XDG_RUNTIME_DIR,
+    // where its socket lives, and no socket or path of its own given), SDL is not to try it, so
+    // libwayland prints no error line of its own. SDL_VIDEODRIVER, when set, still decides.
+    static void leaveOutUnreachableWayland();
     // True when no GPU can be reached, known cheaply: on desktop Linux, no renderer named in
     // SDL_RENDER_DRIVER, no DRM device under `devices`/dri and no NVIDIA device node. False
     // elsewhere.

@@ -33,6 +33,7 @@
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
@@ -227,15 +228,21 @@ public:
             return;
         }
         perch::Stage::current().reset();
-        const bool deviceLeft = perch::releaseAudioForExit();
-        SaveManage::getInstance()->flush();
-        SaveManage::getInstance()->close();
+        const bool deviceLeft = closeSoundAndSaves();
         perch::Application::instance().releaseView();
         if (deviceLeft) {
             SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
         } else {
             SDL_Quit();
         }
+    }
+    // What must end even where the window can no longer be touched. True when the sound device
+    // was silenced and left for the process's end to close.
+    static bool closeSoundAndSaves() {
+        const bool deviceLeft = perch::releaseAudioForExit();
+        SaveManage::getInstance()->flush();
+        SaveManage::getInstance()->close();
+        return deviceLeft;
     }
     // In the browser the game runs on after runBramble returns: nothing may go then.
     void dismiss() { armed_ = false; }
@@ -318,6 +325,8 @@ bool prepareProcess(const Options& opt, bool headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+    } else {
+        perch::Window::leaveOutUnreachableWayland();
     }
     // SIGTERM and SIGINT end every run through the normal exit below, saving as a quit does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -591,6 +600,9 @@ int runBramble(int argc, const char* const* argv) {
     std::unique_ptr<AppDelegate> app = launchGame(opt, seed);
     if (!app) {
         return 1;
+    }
+    if (!headless) {
+        perch::DisplayLoss::watch([] { Shutdown::closeSoundAndSaves(); });
     }
 
 #ifdef __EMSCRIPTEN__

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/Run.h"
+#include "e2e/VirtualDisplay.h"
 
 namespace {
 
@@ -240,20 +241,19 @@ TEST(FeelE2E, KeyCommandRefusesUnknownKeys) {
 
 namespace {
 
-// Runs the game in a real window on a virtual display (the caller has made sure of xvfb-run);
-// its standard output.
-std::string windowed(const std::string& dataDir, const std::string& args, const std::string& in) {
+// Runs the game in a real window on the test's own display; its standard output.
+std::string windowed(const e2e::VirtualDisplay& display, const std::string& dataDir,
+                     const std::string& args, const std::string& in) {
     const std::string out = dataDir + "/out.txt";
     // A real video driver (the tests' own may be the dummy one), silent audio. The display's
     // own libraries (X11, Mesa, D-Bus) keep allocations to the end, which is not ours to check
     // here: this run is about the window's place.
-    const std::string env =
-        "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0"
-        " BRAMBLE_ROOT='" +
-        std::string(BRAMBLE_SOURCE_DIR) + "' ";
-    const std::string cmd =
-        "printf '" + in + "' | " + env + "xvfb-run -a -s '-screen 0 1280x1024x24' '" + BRAMBLE_BIN +
-        "' --mute --data-dir '" + dataDir + "' " + args + " --script - > '" + out + "' 2>/dev/null";
+    const std::string env = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + display.name() +
+                            " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 BRAMBLE_ROOT='" +
+                            std::string(BRAMBLE_SOURCE_DIR) + "' ";
+    const std::string cmd = "printf '" + in + "' | " + env + "'" + BRAMBLE_BIN +
+                            "' --mute --data-dir '" + dataDir + "' " + args + " --script - > '" +
+                            out + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) {
         ADD_FAILURE() << "the windowed run failed: " << cmd;
         return "";
@@ -265,18 +265,17 @@ std::string windowed(const std::string& dataDir, const std::string& args, const 
 }
 
 TEST(FeelE2E, TheWindowComesBackAsItWasClosedUnlessASizeIsGiven) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "no xvfb-run for a real window";
-    }
+    E2E_VIRTUAL_DISPLAY(display);
     const std::string dir = e2e::tempDir();
-    windowed(dir, "--size 500x750", "wait 0.2\\n");
-    const auto again = e2e::jsonLines(windowed(dir, "", "wait 0.2\\nstate\\n"));
+    windowed(display, dir, "--size 500x750", "wait 0.2\\n");
+    const auto again = e2e::jsonLines(windowed(display, dir, "", "wait 0.2\\nstate\\n"));
     ASSERT_EQ(again.size(), 1u);
     const auto d = parse(again[0]);
     EXPECT_EQ(d["frame"][0].GetDouble(), 500.0);
     EXPECT_EQ(d["frame"][1].GetDouble(), 750.0);
     // A size on the command line wins over the remembered one.
-    const auto sized = e2e::jsonLines(windowed(dir, "--size 400x600", "wait 0.2\\nstate\\n"));
+    const auto sized =
+        e2e::jsonLines(windowed(display, dir, "--size 400x600", "wait 0.2\\nstate\\n"));
     ASSERT_EQ(sized.size(), 1u);
     EXPECT_EQ(parse(sized[0])["frame"][0].GetDouble(), 400.0);
 }

@@ -134,15 +134,18 @@ TEST(Program, BadOptionsExitWithStatusTwo) {
 }
 
 TEST(Program, NoDisplayNamesTheWayOut) {
-    // No X server and no Wayland: the window cannot open.
+    // No X server and no Wayland: the window cannot open. As on a bare machine's console, no
+    // session folder either, where Wayland's socket would be.
     auto r = e2e::runBramble({"--data-dir", e2e::tempDir()}, "",
-                             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+                             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
     if (r.status == 0) {
         GTEST_SKIP() << "a display is available here";
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+    // That line alone: nothing of the display libraries' own.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST(Program, HeadlessScreenshotIsARealPicture) {

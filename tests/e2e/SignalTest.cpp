@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/Run.h"
+#include "e2e/VirtualDisplay.h"
 
 namespace {
 
@@ -24,11 +25,21 @@ namespace {
 // tool would, so it can be signalled while it plays, waits or reads.
 class Child {
 public:
-    Child(std::vector<std::string> args, const std::string& dataDir) : errFile_(dataDir + "/log") {
+    // With a `display` (":N") the program opens a real window there; without one it has none.
+    Child(std::vector<std::string> args, const std::string& dataDir,
+          const std::string& display = "")
+        : errFile_(dataDir + "/log") {
         args.insert(args.end(), {"--data-dir", dataDir});
-        const e2e::Spawned p = e2e::spawnBramble(args, errFile_, [] {
+        const e2e::Spawned p = e2e::spawnBramble(args, errFile_, [display] {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            if (!display.empty()) {
+                setenv("DISPLAY", display.c_str(), 1);
+                unsetenv("SDL_VIDEODRIVER");
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+                // X11's and Mesa's own allocations kept to the end are not ours to check.
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            }
             // A shell starts background jobs with SIGINT ignored; a terminal's child has it.
             signal(SIGINT, SIG_DFL);
         });
@@ -203,6 +214,37 @@ TEST(SignalE2E, HeadlessRunsStopPromptlyAndSaveOnSigtermAndSigint) {
         EXPECT_GE(states[0]["saved"]["SAVE_ID_INT_MOST_SCORE"].GetInt(), best);
         EXPECT_TRUE(states[0]["saved"]["SAVE_ID_BOOL_IS_FIRST_INSTALL"].GetBool());
     }
+}
+
+// The display going away under the window (the X server killed: a crash, a logout) ends the
+// game as a quit would: settings closed (their write-ahead log folded in and removed), one line
+// saying why, status 1, and nothing used after it has gone on the way out.
+TEST(SignalE2E, ALostDisplayEndsTheGameWithItsSettingsClosed) {
+    E2E_VIRTUAL_DISPLAY(display);
+    const std::string data = e2e::tempDir();
+    Child child({"--mute", "--script", "-"}, data, display.name());
+    ASSERT_GT(child.pid(), 0);
+    child.send("save SAVE_ID_INT_DIAMOND 321\nwait 0.1\nstate\n");
+    ASSERT_TRUE(child.readUntil("\"scene\"", 120)) << child.out << child.log();
+    ASSERT_TRUE(std::filesystem::exists(data + "/settings.db-wal"));
+    display.kill();
+    // The next frames find the display gone.
+    child.send("wait 1\nstate\n");
+    const int status = child.exitWithin(60);
+    ASSERT_NE(status, -1) << "still running a minute after its display went away";
+    EXPECT_EQ(status, 1) << child.log();
+    const std::string log = child.log();
+    EXPECT_EQ(countLines(log, "bramble: the display went away"), 1) << log;
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(countLines(child.out, "{\"t\""), 1) << child.out;
+    EXPECT_FALSE(std::filesystem::exists(data + "/settings.db-wal"));
+
+    auto after = e2e::runBramble({"--headless", "--data-dir", data, "--script", "-"}, "state\n");
+    ASSERT_EQ(after.status, 0) << after.err;
+    auto states = e2e::stateLines(after.out);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0]["saved"]["SAVE_ID_INT_DIAMOND"].GetInt(), 321);
 }
 
 }  // namespace

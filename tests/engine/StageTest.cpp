@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,3 +318,34 @@ TEST_F(Stages, AValidatingBuildStopsAtTheFirstUpdateThatBreaksARule) {
     EXPECT_DEATH(stage().update(1.0f / 60), "validate: frame [0-9]+: the test's rule is broken");
 }
 #endif
+
+// A node that lets go of its observations as it goes, as every form does.
+class ObservingNode : public Node {
+public:
+    ObservingNode() {
+        NotificationCenter::instance().addObserver(this, "stage-test", [](Object*) {});
+    }
+    ~ObservingNode() override { NotificationCenter::instance().removeAllObservers(this); }
+};
+
+// exit() may come from deep inside a frame (a library that has lost its display, say) with a
+// scene still running: the statics' destructors reach no singleton that has already gone.
+TEST_F(Stages, AnExitWithASceneStillRunningReachesNoSingletonAfterItsEnd) {
+#ifdef BRAMBLE_TESTS_EMULATED
+    GTEST_FLAG_SET(death_test_style, "fast");
+#else
+    // A fresh process, where the stage comes before the notification centre, as in the game.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
+    EXPECT_EXIT(
+        {
+            // The stage alone holds the scene, as in the game.
+            auto own = Scene::create();
+            own->addChild(std::make_shared<ObservingNode>());
+            stage().replaceScene(own);
+            own.reset();
+            scene.reset();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
