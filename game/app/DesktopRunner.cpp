@@ -404,7 +404,7 @@ int runBramble(int argc, const char* const* argv) {
         status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout,
                            log.is_open() ? &log : nullptr);
     } else if (opt.autoplay) {
-        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
+        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr, opt.botLevel);
     } else if (!opt.script.empty()) {
         if (opt.script == "-") {
             perch::InterruptibleInput stdinBuffer(0);

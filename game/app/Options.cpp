@@ -34,6 +34,9 @@ const char* usageText() {
            "                    links are noted, never opened\n"
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
            "  --autoplay N      play N games headless with the built-in bot\n"
+           "  --bot-level L     how the bot plays: greedy (the default), careful (looks ahead,\n"
+           "                    walks to diamonds) or expert (also steps back out of traps);\n"
+           "                    each game line then carries the balance figures\n"
            "  --monkey SECONDS  random input on every screen for SECONDS of game time, headless,\n"
            "                    checking the game after every event (--seed S repeats a run)\n"
            "  --screenshot FILE write the last frame as PNG (end of script, or after 3 s)\n"
@@ -172,6 +175,14 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
                 return r;
             }
             o.autoplay = static_cast<int>(n);
+        } else if (arg == "--bot-level") {
+            if (!needValue(v))
+                return r;
+            o.botLevel = parseBotLevel(v);
+            if (!o.botLevel) {
+                r.error = std::string("--bot-level wants ") + botLevelNames() + ", got '" + v + "'";
+                return r;
+            }
         } else if (arg == "--monkey") {
             if (!needValue(v))
                 return r;
@@ -217,6 +228,9 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
             r.error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
             return r;
         }
+    }
+    if (o.botLevel && !o.autoplay) {
+        r.error = "--bot-level goes with --autoplay";
     }
     return r;
 }
