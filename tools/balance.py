@@ -235,6 +235,20 @@ def survival(ax, values, **style):
     ax.step(xs, [y * 100 for y in ys], where="post", **style)
 
 
+def versions(level, new, old):
+    """(record, label, is the baseline) for the baseline, if any, then the new figures."""
+    if old is not None:
+        yield old, level + " (baseline)", True
+    yield new, level, False
+
+
+def survival_pair(ax, level, new, old, key):
+    """The new figures' curve, and the baseline's dashed in the same colour."""
+    for rec, label, is_old in versions(level, new, old):
+        survival(ax, rec[key], color=LEVEL_COLOURS.get(level), label=label,
+                 linestyle="--" if is_old else "-")
+
+
 def each_level(records, baseline):
     """(level, new record, baseline record or None) for every level played."""
     old = {r["level"]: r for r in (baseline or {}).get("levels", [])}
@@ -252,10 +266,7 @@ def plot_scores(records, baseline):
         data.append(new["scores"])
         labels.append(level)
         colours.append(LEVEL_COLOURS.get(level, "#444444"))
-        survival(right, new["scores"], color=LEVEL_COLOURS.get(level), label=level)
-        if old:
-            survival(right, old["scores"], color=LEVEL_COLOURS.get(level), linestyle="--",
-                     label=level + " (baseline)")
+        survival_pair(right, level, new, old, "scores")
     box = left.boxplot(data, labels=labels, patch_artist=True, showfliers=False)
     for patch, c in zip(box["boxes"], colours):
         patch.set_facecolor(c)
@@ -274,10 +285,7 @@ def plot_scores(records, baseline):
 def plot_lengths(records, baseline):
     fig, ax = plt.subplots(figsize=(11, 4))
     for level, new, old in each_level(records, baseline):
-        survival(ax, new["moves"], color=LEVEL_COLOURS.get(level), label=level)
-        if old:
-            survival(ax, old["moves"], color=LEVEL_COLOURS.get(level), linestyle="--",
-                     label=level + " (baseline)")
+        survival_pair(ax, level, new, old, "moves")
     ax.axvline(SHORT_GAME_MOVES, color="#999999", linewidth=0.8)
     ax.text(SHORT_GAME_MOVES, 3, " %d moves" % SHORT_GAME_MOVES, color="#666666", fontsize=8)
     ax.set_xscale("symlog", linthresh=100)
@@ -305,13 +313,10 @@ def plot_combos(records, baseline):
     cats = ["1", "2", "3", "4", "5"]
     series = []
     for level, new, old in each_level(records, baseline):
-        for rec, hatched in ((old, True), (new, False)):
-            if rec is None:
-                continue
+        for rec, label, hatched in versions(level, new, old):
             runs = rec["combo_runs"]
             total = max(sum(runs.values()), 1)
-            series.append((level + (" (baseline)" if hatched else ""),
-                           [100 * runs.get(c, 0) / total for c in cats],
+            series.append((label, [100 * runs.get(c, 0) / total for c in cats],
                            LEVEL_COLOURS.get(level), hatched))
     grouped_bars(ax, ["1", "2", "3", "4", "5 or more"], series)
     ax.set_xlabel("eliminating landings in a row")
@@ -368,10 +373,7 @@ def plot_energy_and_diamonds(records, baseline):
     fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4))
     series_e, series_d = [], []
     for level, new, old in each_level(records, baseline):
-        for rec, hatched in ((old, True), (new, False)):
-            if rec is None:
-                continue
-            label = level + (" (baseline)" if hatched else "")
+        for rec, label, hatched in versions(level, new, old):
             n = max(rec["games"], 1)
             series_e.append((label, [100 * c / n for c in rec["energy_at_end"]],
                              LEVEL_COLOURS.get(level), hatched))
@@ -400,10 +402,9 @@ def plot_ends(records, baseline):
     colours = ["#9bb7d4", "#2b7bba", "#f2b48c", "#d9622b"]
     labels, rows = [], []
     for level, new, old in each_level(records, baseline):
-        for rec, suffix in ((old, " (baseline)"), (new, "")):
-            if rec is not None:
-                labels.append(level + suffix)
-                rows.append([100 * rec["ends"].get(k, 0) / max(rec["games"], 1) for k in kinds])
+        for rec, label, _ in versions(level, new, old):
+            labels.append(label)
+            rows.append([100 * rec["ends"].get(k, 0) / max(rec["games"], 1) for k in kinds])
     left = [0] * len(rows)
     for k, (kind, colour) in enumerate(zip(kinds, colours)):
         values = [r[k] for r in rows]

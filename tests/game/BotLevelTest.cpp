@@ -6,28 +6,15 @@
 #include <vector>
 
 #include "rules/Rules.h"
+#include "tests/game/BoardPicture.h"
 
 namespace {
 
-// A board drawn row by row from the top: '.' blank, '1' to '3' colours, 'D' a diamond on a
-// blank cell. The bird stands on `bird` (x, y from the bottom left) and carries colour 1.
-rules::GameState board(const std::vector<std::string>& rows, DirctIndex bird) {
-    const int h = static_cast<int>(rows.size());
-    const int w = static_cast<int>(rows[0].size());
-    rules::GameState s = rules::GameState::empty(w, h);
-    for (int r = 0; r < h; ++r) {
-        for (int x = 0; x < w; ++x) {
-            const char c = rows[static_cast<size_t>(r)][static_cast<size_t>(x)];
-            const int cell = s.cellOf({x, h - 1 - r});
-            if (c >= '1' && c <= '3') {
-                s.colors[static_cast<size_t>(cell)] = static_cast<ETileColorType>(c - '0');
-            } else if (c == 'D') {
-                s.diamonds[static_cast<size_t>(cell)] = 1;
-                ++s.diamondCount;
-            }
-        }
-    }
-    s.bird = s.cellOf(bird);
+// A board from a picture ('@' the bird, which has landed there: its cell carries colour 1, as
+// it carries colour 1 now).
+rules::GameState board(const std::vector<std::string>& rows) {
+    rules::GameState s = testing_support::board(rows);
+    s.colors[static_cast<size_t>(s.bird)] = ETileColorType_COLOR1;
     s.color = ETileColorType_COLOR1;
     return s;
 }
@@ -46,20 +33,19 @@ TEST(BotLevel, TheCarefulPlayerChoosesAsAPlayerWould) {
     struct Case {
         const char* name;
         std::vector<std::string> rows;
-        DirctIndex bird;
         DirctIndex expected;
     };
     const Case cases[] = {
         // Left boxes the bird in at once (no group: the landing makes a pair); right is open.
-        {"keeps a way out", {"233..", "2.1..", "232.."}, {2, 1}, {3, 1}},
+        {"keeps a way out", {"233..", "2.@..", "232.."}, {3, 1}},
         // Nothing scores anywhere: the diamond two cells to the right is worth the walk.
-        {"walks to a diamond", {".....", "....D", "....."}, {2, 1}, {3, 1}},
+        {"walks to a diamond", {".....", "..@.D", "....."}, {3, 1}},
         // Landing below makes a group of three 1s now.
-        {"takes the group", {".....", ".21..", ".1..."}, {2, 1}, {2, 0}},
+        {"takes the group", {".....", ".2@..", ".1..."}, {2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const rules::GameState s = board(c.rows, c.bird);
+        const rules::GameState s = board(c.rows);
         for (uint32_t tie : {0u, 1u, 7u}) {
             const BotChoice choice = chooseCarefully(s, BotLevel::Careful, tie);
             EXPECT_EQ(choice.cell, s.cellOf(c.expected)) << "tie " << tie;
@@ -71,7 +57,7 @@ TEST(BotLevel, TheCarefulPlayerChoosesAsAPlayerWould) {
 // The only move boxes the bird in; one step back onto the footprint to its right leaves room.
 // The expert spends the energy, the careful player cannot.
 TEST(BotLevel, OnlyTheExpertStepsBackOutOfATrap) {
-    rules::GameState s = board({"232..", "2.1..", "232.."}, {2, 1});
+    rules::GameState s = board({"232..", "2.@..", "232.."});
     s.colors[static_cast<size_t>(s.cellOf({3, 1}))] = ETileColorType_COLOR2;  // the footprint
     s.steps = {s.cellOf({3, 1})};
     s.energy = 1;
