@@ -201,7 +201,7 @@ def summarise(level, games, rules, bands):
         "mean_best_combo": round(statistics.fmean(g["best_combo"] for g in games), 2),
         "barriers_by_band": [
             {"from": b["from"], "to": b["to"], "rule": b["rule"], "and_above": b["and_above"],
-             "games_reaching": reached[i],
+             "reaching_share": round(reached[i] / n, 4),
              "placed_per_game": round(placed[i] / n, 3),
              "broken_per_game": round(broken[i] / n, 3)}
             for i, b in enumerate(bands)],
@@ -274,6 +274,7 @@ def plot_scores(records, baseline):
     left.set_ylabel("score")
     left.set_title("Score per game (box: middle half, whiskers: 1.5 IQR)")
     right.set_xscale("symlog", linthresh=100)
+    right.set_xlim(left=0)
     right.set_xlabel("score")
     right.set_ylabel("% of games scoring at least this")
     right.set_title("Share of games reaching a score")
@@ -289,6 +290,7 @@ def plot_lengths(records, baseline):
     ax.axvline(SHORT_GAME_MOVES, color="#999999", linewidth=0.8)
     ax.text(SHORT_GAME_MOVES, 3, " %d moves" % SHORT_GAME_MOVES, color="#666666", fontsize=8)
     ax.set_xscale("symlog", linthresh=100)
+    ax.set_xlim(left=0)
     ax.set_xlabel("moves")
     ax.set_ylabel("% of games still going")
     ax.set_title("Game length: how long games last")
@@ -332,12 +334,16 @@ def band_text(b):
     return "%d to %d%s" % (b["from"], b["to"], " and above" if b["and_above"] else "")
 
 
-def band_label(b, rules):
+def band_label(b, rules, old_rules):
     rule = next((r for r in rules if r["id"] == b["rule"]), None)
     if rule is None:
         return "scores no rule\nanswers"
-    return "%s\nrule %d: %d%% / %d pts" % (band_text(b), rule["id"], rule["percent"],
+    text = "%s\nrule %d: %d%% / %d pts" % (band_text(b), rule["id"], rule["percent"],
                                            rule["every_score"])
+    old = next((r for r in old_rules or [] if r["id"] == rule["id"]), None)
+    if old and (old["percent"], old["every_score"]) != (rule["percent"], rule["every_score"]):
+        text += "\n(was %d%% / %d pts)" % (old["percent"], old["every_score"])
+    return text
 
 
 def same_band(a, b):
@@ -360,7 +366,8 @@ def plot_barriers(records, baseline, rules):
                            "#d9622b", True))
         series.append(("placed", [b["placed_per_game"] for b in bands], "#2b7bba", False))
         series.append(("broken", [b["broken_per_game"] for b in bands], "#d9622b", False))
-        grouped_bars(ax, [band_label(b, rules) for b in bands], series)
+        old_rules = baseline.get("barrier_rules") if baseline else None
+        grouped_bars(ax, [band_label(b, rules, old_rules) for b in bands], series)
         ax.set_ylabel("barriers per game")
         ax.set_title("%s: barriers placed and broken per score band (Barrier.json)" % level)
         ax.tick_params(axis="x", labelsize=8)
@@ -386,12 +393,12 @@ def plot_energy_and_diamonds(records, baseline):
     left.set_xlabel("energy when the bird was boxed in")
     left.set_ylabel("% of games")
     left.set_title("Energy at the end of a game")
-    left.legend(fontsize=8)
+    left.legend(fontsize=8, loc="upper left")
     grouped_bars(right, ["0", "1", "2", "3", "4", "5+"], series_d)
     right.set_xlabel("diamonds collected in the game")
     right.set_ylabel("% of games")
     right.set_title("Diamonds collected")
-    right.legend(fontsize=8)
+    right.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1))
     return png(fig)
 
 
@@ -413,7 +420,7 @@ def plot_ends(records, baseline):
     ax.invert_yaxis()
     ax.set_xlabel("% of games")
     ax.set_title("How games end: what boxed the bird in, and whether energy was left")
-    ax.legend(fontsize=8, loc="lower right")
+    ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1))
     return png(fig)
 
 
@@ -463,7 +470,7 @@ def barrier_table(records, baseline, rules):
     out = ["<table><tr><th>scores (above, up to)</th><th>rule (Barrier.json)</th>"]
     levels = each_level(records, baseline)
     for level, _, _ in levels:
-        out.append("<th>%s: games reaching</th><th>%s: placed / broken per game</th>" %
+        out.append("<th>%s: games reaching it</th><th>%s: placed / broken per game</th>" %
                    (html.escape(level), html.escape(level)))
     out.append("</tr>")
     bands = levels[0][1]["barriers_by_band"] if levels else []
@@ -478,7 +485,8 @@ def barrier_table(records, baseline, rules):
             ob = None
             if old:
                 ob = next((x for x in old["barriers_by_band"] if same_band(x, nb)), None)
-            out.append(cell("{:.0f}", nb["games_reaching"], ob["games_reaching"] if ob else None))
+            out.append(cell("{:.1%}", nb["reaching_share"],
+                            ob.get("reaching_share") if ob else None))
             text = "%.2f / %.2f" % (nb["placed_per_game"], nb["broken_per_game"])
             if ob:
                 text += " <span class=old>(was %.2f / %.2f)</span>" % (ob["placed_per_game"],
