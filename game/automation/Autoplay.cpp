@@ -188,9 +188,7 @@ BotChoice Autoplay::choose(const PlayForm& play) {
         c.cell = tile != nullptr ? tile->getTileTag() - 1 : -1;
         return c;
     }
-    // The generator's own output, not a distribution of the standard library: those may
-    // differ between library builds, and a seed must play the same games everywhere.
-    return chooseCarefully(play.getState(), level_, static_cast<uint32_t>(rng_()));
+    return chooseCarefully(play.getState(), level_);
 }
 
 bool Autoplay::holdForStepBack(PlayForm& play) {

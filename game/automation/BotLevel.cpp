@@ -148,25 +148,20 @@ const char* botLevelNames() {
     return "greedy, careful or expert";
 }
 
-BotChoice chooseCarefully(const rules::GameState& s, BotLevel level, uint32_t tie) {
+BotChoice chooseCarefully(const rules::GameState& s, BotLevel level) {
     Search search;
-    std::vector<int> bestCells;
+    BotChoice choice;
     int top = 0;
     for (int cell : rules::legalMoves(s)) {
         const int v = search.moveValue(s, cell, kDepth);
-        if (bestCells.empty() || v > top) {
+        if (choice.cell < 0 || v > top) {
             top = v;
-            bestCells.clear();
-        }
-        if (v == top) {
-            bestCells.push_back(cell);
+            choice.cell = cell;
         }
     }
-    BotChoice choice;
-    if (bestCells.empty()) {
+    if (choice.cell < 0) {
         return choice;
     }
-    choice.cell = bestCells[tie % bestCells.size()];
     if (level == BotLevel::Expert && top < kTrap && s.energy >= 1 && !s.steps.empty() &&
         search.stepBackValue(s) > top) {
         choice.stepBack = true;

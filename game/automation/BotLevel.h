@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,5 +27,6 @@ struct BotChoice {
 
 // The careful (or expert) player's choice for the state. The player cannot see the colours to
 // come, so each later move is weighed over the three colours alike; nor barriers to come. Ties
-// go to the candidate `tie` picks (any number; the caller's own random draw).
-BotChoice chooseCarefully(const rules::GameState& s, BotLevel level, uint32_t tie);
+// go to the first in the rules' neighbour order: the player draws no random numbers of its own,
+// so the game's own draws are all that makes one game differ from another.
+BotChoice chooseCarefully(const rules::GameState& s, BotLevel level);

@@ -46,11 +46,9 @@ TEST(BotLevel, TheCarefulPlayerChoosesAsAPlayerWould) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const rules::GameState s = board(c.rows);
-        for (uint32_t tie : {0u, 1u, 7u}) {
-            const BotChoice choice = chooseCarefully(s, BotLevel::Careful, tie);
-            EXPECT_EQ(choice.cell, s.cellOf(c.expected)) << "tie " << tie;
-            EXPECT_FALSE(choice.stepBack);
-        }
+        const BotChoice choice = chooseCarefully(s, BotLevel::Careful);
+        EXPECT_EQ(choice.cell, s.cellOf(c.expected));
+        EXPECT_FALSE(choice.stepBack);
     }
 }
 
@@ -64,13 +62,13 @@ TEST(BotLevel, OnlyTheExpertStepsBackOutOfATrap) {
     const int trap = s.cellOf({1, 1});
     ASSERT_EQ(rules::legalMoves(s), std::vector<int>{trap});
 
-    const BotChoice careful = chooseCarefully(s, BotLevel::Careful, 0);
+    const BotChoice careful = chooseCarefully(s, BotLevel::Careful);
     EXPECT_EQ(careful.cell, trap);
     EXPECT_FALSE(careful.stepBack);
-    const BotChoice expert = chooseCarefully(s, BotLevel::Expert, 0);
+    const BotChoice expert = chooseCarefully(s, BotLevel::Expert);
     EXPECT_TRUE(expert.stepBack);
 
     // Without energy there is no way back.
     s.energy = 0;
-    EXPECT_FALSE(chooseCarefully(s, BotLevel::Expert, 0).stepBack);
+    EXPECT_FALSE(chooseCarefully(s, BotLevel::Expert).stepBack);
 }
