@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Window.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
 namespace {

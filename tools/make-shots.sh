@@ -21,6 +21,11 @@ font=res/fonts/font_1.ttf
 # One walk through the game. `shot NAME` lines become pictures NN-NAME.png in order.
 # Taps go to widgets by name, so the walk works at every design size. The seeded game's twelfth
 # move is its first to score: the board before it, then the pop, the fade and the points rising.
+# After the first game's end a restart walks the bird up to the top row (under the HUD), then
+# along it into the corner under the diamond counter, where it has one way out left; six moves
+# found for this seed then score twice in a row (the combo banner at its group); the second game's
+# end asks for the video that continues it; the continued game shows a refused tap and a hold
+# of the energy button.
 read -r -d '' SCRIPT <<'WALK' || true
 wait 0.6
 shot logo
@@ -58,6 +63,12 @@ wait 0.3
 tap Panel_Shop
 wait 0.3
 shot shop
+wheel ListView_Birds -1
+wait 0.2
+shot shop-scrolled
+tap item:5
+wait 0.2
+shot shop-description
 tap item:7
 tap Btn_Buy
 wait 0.3
@@ -108,6 +119,56 @@ wait 0.3
 bot 100000
 wait 1.6
 shot game-over
+tap Btn_Restart
+wait 0.6
+key up
+wait 0.3
+key up
+wait 0.3
+key up
+wait 0.3
+key up
+wait 0.3
+key up
+wait 0.3
+shot top-row
+key left
+wait 0.3
+key left
+wait 0.3
+key left
+wait 0.3
+wait 0.4
+shot one-way-out
+cell 0 7
+wait 0.3
+cell 0 6
+wait 0.3
+cell 1 6
+wait 0.3
+cell 2 6
+wait 0.3
+cell 2 7
+wait 0.3
+cell 1 7
+wait 0.4
+shot combo
+bot 100000
+wait 1.6
+tap Btn_Continue
+wait 0.6
+shot video
+wait 2.5
+bot 4
+cell 6 0
+wait 0.12
+shot head-shake
+wait 0.6
+press Btn_Engry
+wait 1.2
+shot stepping-back
+release
+wait 0.5
 WALK
 
 if [ ! -x "$bramble" ]; then

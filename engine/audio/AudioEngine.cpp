@@ -8,8 +8,8 @@
 
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/audio/MixerLibrary.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace perch {
 namespace {

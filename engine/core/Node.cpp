@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "engine/actions/Action.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 

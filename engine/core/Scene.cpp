@@ -1,7 +1,7 @@
 #include "engine/core/Scene.h"
 
+#include "engine/core/Renderer.h"
 #include "engine/core/Stage.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 

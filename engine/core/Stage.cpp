@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 
@@ -208,12 +208,39 @@ void EventDispatcher::queueKey(bool pressed, int code) {
     queue_.push_back(q);
 }
 
+void EventDispatcher::queueWheel(Vec2 designPoint, float notches) {
+    Queued q;
+    q.isWheel = true;
+    q.point = designPoint;
+    q.notches = notches;
+    queue_.push_back(q);
+}
+
+bool EventDispatcher::dispatchWheel(Vec2 designPoint, float notches) {
+    Stage::CallbackScope scope;
+    for (auto& e : ordered(touchListeners_, touchOrder_)) {
+        if (e->removed || !e->listener->isEnabled() || !e->listener->onWheel) {
+            continue;
+        }
+        auto node = e->node.lock();
+        if (!node || !node->isRunning()) {
+            continue;
+        }
+        if (e->listener->onWheel(designPoint, notches)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void EventDispatcher::processQueue() {
     // Events queued while delivering wait for the next frame.
     std::deque<Queued> now;
     now.swap(queue_);
     for (const auto& q : now) {
-        if (q.isKey) {
+        if (q.isWheel) {
+            dispatchWheel(q.point, q.notches);
+        } else if (q.isKey) {
             dispatchKey(q.pressed, q.code);
         } else {
             dispatchTouch(q.phase, q.id, q.point);

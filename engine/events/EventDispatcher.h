@@ -44,6 +44,9 @@ public:
     std::function<void(Touch&, Event&)> onTouchMoved;
     std::function<void(Touch&, Event&)> onTouchEnded;
     std::function<void(Touch&, Event&)> onTouchCancelled;
+    // The mouse wheel over the listener's node: `notches` > 0 turned away from the player (up).
+    // True when it was taken (scrolled, or stopped by something that covers what lies below).
+    std::function<bool(Vec2 point, float notches)> onWheel;
     void setSwallowTouches(bool s) { swallow_ = s; }
     bool isSwallowTouches() const { return swallow_; }
     void setEnabled(bool e) { enabled_ = e; }
@@ -97,10 +100,14 @@ public:
 
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
     void queueKey(bool pressed, int code);
+    // The wheel is offered to the listeners topmost first, at the pointer's design point, until
+    // one takes it.
+    void queueWheel(Vec2 designPoint, float notches);
     void processQueue();
 
     void dispatchTouch(TouchPhase phase, int id, Vec2 designPoint);
     void dispatchKey(bool pressed, int code);
+    bool dispatchWheel(Vec2 designPoint, float notches);
 
     bool hasActiveTouch() const { return active_; }
 
@@ -114,6 +121,8 @@ private:
     };
     struct Queued {
         bool isKey = false;
+        bool isWheel = false;
+        float notches = 0;
         TouchPhase phase = TouchPhase::Began;
         int id = 0;
         Vec2 point;

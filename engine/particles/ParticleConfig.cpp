@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/core/NumberParser.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 

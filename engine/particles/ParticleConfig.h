@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Geometry.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace perch {
 

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Node.h"
+#include "engine/core/Renderer.h"
 #include "engine/particles/ParticleConfig.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 

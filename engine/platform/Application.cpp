@@ -1,7 +1,7 @@
 #include "engine/platform/Application.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/Window.h"
 
 namespace perch {

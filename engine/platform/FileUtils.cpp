@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #ifdef BRAMBLE_HAVE_JNI
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace perch {
 

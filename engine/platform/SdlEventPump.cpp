@@ -41,6 +41,16 @@ bool SdlEventPump::pump() {
                                       view->windowToDesign(e.button.x, e.button.y));
                 }
                 break;
+            case SDL_MOUSEWHEEL:
+                if (view != nullptr && e.wheel.y != 0) {
+                    int x = 0;
+                    int y = 0;
+                    SDL_GetMouseState(&x, &y);
+                    const float notches = static_cast<float>(
+                        e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                    events.queueWheel(view->windowToDesign(x, y), notches);
+                }
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (e.key.repeat == 0) {

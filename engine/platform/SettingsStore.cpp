@@ -14,8 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/MoveNoReplace.h"
 
 namespace perch {
@@ -28,12 +28,20 @@ constexpr const char* kSchema =
     " value NOT NULL"
     ") WITHOUT ROWID";
 constexpr const char* kSelect = "SELECT value FROM settings WHERE key = ?1";
+constexpr const char* kSelectRows = "SELECT key, kind, value FROM settings";
 constexpr const char* kUpsert =
     "INSERT INTO settings (key, kind, value) VALUES (?1, ?2, ?3)"
     " ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 
 // A second game instance may hold the write lock for a moment; wait briefly rather than fail.
 constexpr int kBusyTimeoutMs = 250;
+// At close nothing waits for the frame any more: the last try at storing what waits in memory
+// gives another program's lock longer to go.
+constexpr int kLastTryBusyTimeoutMs = 1000;
+// A settings file holds a few dozen rows; a damaged one larger than this is not read for them.
+constexpr size_t kMaxSalvageBytes = 64u << 20;
+// Keys named in one log line, at most.
+constexpr size_t kMaxKeysNamed = 12;
 
 bool exists(const std::string& p) {
     struct stat st {};
@@ -76,6 +84,33 @@ bool isNan(const std::variant<long long, double, bool>& v) {
     return f != nullptr && std::isnan(*f);
 }
 
+// A full disk, by SQLite's code or the system's: SQLite itself often calls it a "disk I/O
+// error" (the WAL index could not grow).
+bool isDiskFull(sqlite3* db, int code) {
+    const int sys = db != nullptr ? sqlite3_system_errno(db) : 0;
+    return (code & 0xff) == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT;
+}
+
+// What SQLite said, with the cause named where the disk is full.
+std::string describe(sqlite3* db, int code) {
+    const std::string said = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    if (!isDiskFull(db, code)) {
+        return said;
+    }
+    return (code & 0xff) == SQLITE_FULL ? "the disk is full" : "the disk is full: " + said;
+}
+
+std::string joinKeys(const std::vector<std::string>& keys) {
+    std::string out;
+    for (size_t i = 0; i < keys.size() && i < kMaxKeysNamed; ++i) {
+        out += (i > 0 ? ", " : "") + keys[i];
+    }
+    if (keys.size() > kMaxKeysNamed) {
+        out += ", ...";
+    }
+    return out;
+}
+
 int clampToInt(long long v) {
     if (v > INT_MAX) {
         return INT_MAX;
@@ -110,10 +145,22 @@ bool SettingsStore::open(const std::string& path) {
 }
 
 void SettingsStore::close() {
+    if (db_ != nullptr && !unsaved_.empty()) {
+        sqlite3_busy_timeout(db_, kLastTryBusyTimeoutMs);
+    }
     flush();
+    // What was meant for the file and never reached it is lost now: say so, and what.
+    if (!unsaved_.empty() && (db_ != nullptr || retryOpen_)) {
+        const std::vector<std::string> keys(unsaved_.begin(), unsaved_.end());
+        log("settings: %zu change(s) could not be saved to %s (%s) and are lost: %s", keys.size(),
+            path_.c_str(), lastFailure_.c_str(), joinKeys(keys).c_str());
+    }
     closeDb(true);
     memory_.clear();
+    unsaved_.clear();
     reported_.clear();
+    lastFailure_.clear();
+    retryOpen_ = false;
     path_.clear();
     opened_ = false;
 }
@@ -206,9 +253,11 @@ int SettingsStore::connect(std::string& why) {
     int rc =
         sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const auto failed = [&](int code) {
-        why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        why = describe(db_, code);
+        diskFull_ = isDiskFull(db_, code);
         return code;
     };
+    diskFull_ = false;
     if (rc != SQLITE_OK) {
         return failed(rc);
     }
@@ -274,6 +323,18 @@ bool SettingsStore::prepareStatements() {
                SQLITE_OK;
 }
 
+void SettingsStore::removeOurCompanions(bool hadWal, bool hadShm) {
+    // Reading a file we may not write makes SQLite leave companions with the file's read-only
+    // mode, which would block writing even after the player fixes the permissions.
+    struct stat st {};
+    if (!hadWal && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size == 0) {
+        ::unlink((path_ + "-wal").c_str());
+    }
+    if (!hadShm) {
+        ::unlink((path_ + "-shm").c_str());
+    }
+}
+
 bool SettingsStore::openFile() {
     const bool hadWal = exists(path_ + "-wal");
     const bool hadShm = exists(path_ + "-shm");
@@ -283,40 +344,44 @@ bool SettingsStore::openFile() {
         return true;
     }
     closeDb(false);
-    // Reading a file we may not write makes SQLite leave companions with the file's read-only
-    // mode, which would block writing even after the player fixes the permissions.
-    const auto removeOurCompanions = [&] {
-        struct stat st {};
-        if (!hadWal && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size == 0) {
-            ::unlink((path_ + "-wal").c_str());
-        }
-        if (!hadShm) {
-            ::unlink((path_ + "-shm").c_str());
-        }
-    };
 
     if (isDamage(rc)) {
+        // Whatever rows still parse are the player's; read them before the file goes aside.
+        const Rows kept = salvage(path_);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : kept) {
+            keys.push_back(key);
+        }
+        const std::string keptText = kept.empty() ? std::string("nothing in it could be read")
+                                                  : "kept the " + std::to_string(kept.size()) +
+                                                        " value(s) that could still be read (" +
+                                                        joinKeys(keys) + ")";
         std::string aside;
         const std::string err = moveAside(aside);
         if (!err.empty()) {
             if (aside.empty()) {
-                removeOurCompanions();
+                removeOurCompanions(hadWal, hadShm);
             }
-            log("settings: %s is damaged (%s) and could not be moved aside (%s); settings are "
+            memory_ = kept;
+            log("settings: %s is damaged (%s) and could not be moved aside (%s); %s; settings are "
                 "kept in memory for this run",
-                path_.c_str(), why.c_str(), err.c_str());
+                path_.c_str(), why.c_str(), err.c_str(), keptText.c_str());
             return false;
         }
         std::string freshWhy;
         if (connect(freshWhy) == SQLITE_OK) {
-            log("settings: %s was damaged (%s); moved it aside to %s and started from defaults",
-                path_.c_str(), why.c_str(), aside.c_str());
+            memory_ = kept;
+            flush();
+            log("settings: %s was damaged (%s); moved it aside to %s, %s, and started from "
+                "defaults for the rest",
+                path_.c_str(), why.c_str(), aside.c_str(), keptText.c_str());
             return true;
         }
         closeDb(false);
+        memory_ = kept;
         log("settings: %s was damaged (%s) and was moved aside to %s, but a fresh file could not "
-            "be made (%s); settings are kept in memory for this run",
-            path_.c_str(), why.c_str(), aside.c_str(), freshWhy.c_str());
+            "be made (%s); %s; settings are kept in memory for this run",
+            path_.c_str(), why.c_str(), aside.c_str(), freshWhy.c_str(), keptText.c_str());
         return false;
     }
 
@@ -324,10 +389,18 @@ bool SettingsStore::openFile() {
     // it can be read at all, so the run starts from the player's last values.
     // Our own empty companions go first: they hold nothing, and would hide that the main file
     // alone holds every value (a full disk leaves them behind when the WAL index cannot grow).
-    removeOurCompanions();
+    const bool full = diskFull_;
+    removeOurCompanions(hadWal, hadShm);
     const bool readable = exists(path_) && readSnapshot();
-    removeOurCompanions();
-    if (readable) {
+    removeOurCompanions(hadWal, hadShm);
+    if (readable && full) {
+        // Room may come back during the run: the next write tries the file again.
+        retryOpen_ = true;
+        lastFailure_ = why;
+        log("settings: cannot write %s (%s); its saved values are used, and changes are kept in "
+            "memory until it can be written",
+            path_.c_str(), why.c_str());
+    } else if (readable) {
         log("settings: cannot write %s (%s); %s kept in memory for this run", path_.c_str(),
             why.c_str(),
             memory_.empty() ? "settings are" : "its saved values are used and changes are");
@@ -336,6 +409,26 @@ bool SettingsStore::openFile() {
             why.c_str());
     }
     return false;
+}
+
+void SettingsStore::retryFile() {
+    if (!retryOpen_ || db_ != nullptr) {
+        return;
+    }
+    const bool hadWal = exists(path_ + "-wal");
+    const bool hadShm = exists(path_ + "-shm");
+    std::string why;
+    if (connect(why) != SQLITE_OK) {
+        closeDb(false);
+        removeOurCompanions(hadWal, hadShm);
+        return;
+    }
+    retryOpen_ = false;
+    // Everything held in memory is the file's values as read at launch plus this run's changes.
+    const size_t waiting = memory_.size();
+    flush();
+    log("settings: %s can be written again; stored the %zu value(s) kept in memory", path_.c_str(),
+        waiting);
 }
 
 bool SettingsStore::readSnapshot() {
@@ -373,29 +466,13 @@ bool SettingsStore::readRows(const std::string& name, int flags) {
         bool ours = false;
         std::string foreign;
         ok = checkSchema(db, ours, foreign) == SQLITE_OK && foreign.empty();
-        if (ok && ours &&
-            sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt, nullptr) !=
-                SQLITE_OK) {
+        if (ok && ours && sqlite3_prepare_v2(db, kSelectRows, -1, &stmt, nullptr) != SQLITE_OK) {
             ok = false;
         }
     }
     int rc = SQLITE_DONE;
     while (stmt != nullptr && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        if (key == nullptr) {
-            continue;
-        }
-        std::string k(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        switch (sqlite3_column_type(stmt, 1)) {
-            case SQLITE_INTEGER:
-                memory_[k] = static_cast<long long>(sqlite3_column_int64(stmt, 1));
-                break;
-            case SQLITE_FLOAT:
-                memory_[k] = sqlite3_column_double(stmt, 1);
-                break;
-            default:
-                break;
-        }
+        takeRow(stmt, memory_);
     }
     ok = ok && rc == SQLITE_DONE;
     sqlite3_finalize(stmt);
@@ -404,6 +481,136 @@ bool SettingsStore::readRows(const std::string& name, int flags) {
         memory_.clear();
     }
     return ok;
+}
+
+void SettingsStore::takeRow(sqlite3_stmt* stmt, Rows& out) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (key == nullptr) {
+        return;
+    }
+    std::string k(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    switch (sqlite3_column_type(stmt, 2)) {
+        case SQLITE_INTEGER:
+            if (kind != nullptr && std::strcmp(kind, "bool") == 0) {
+                out.emplace(std::move(k), sqlite3_column_int64(stmt, 2) != 0);
+            } else {
+                out.emplace(std::move(k), static_cast<long long>(sqlite3_column_int64(stmt, 2)));
+            }
+            break;
+        case SQLITE_FLOAT:
+            out.emplace(std::move(k), sqlite3_column_double(stmt, 2));
+            break;
+        default:  // text or blobs put there by hand: not a value we can read
+            break;
+    }
+}
+
+namespace {
+
+// The database image with its first page replaced by that of a fresh file of ours, whose schema
+// names our table at page 2, where the first open of every settings file put it: rows behind a
+// damaged schema page can be read again.
+std::string withFreshSchemaPage(const std::string& image, size_t pageSize) {
+    sqlite3* db = nullptr;
+    std::string out;
+    std::string madeSize;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        runSql(db, ("PRAGMA page_size = " + std::to_string(pageSize)).c_str()) == SQLITE_OK &&
+        runSql(db, kSchema) == SQLITE_OK &&
+        runSql(db, "PRAGMA page_size", &madeSize) == SQLITE_OK &&
+        madeSize == std::to_string(pageSize)) {
+        sqlite3_int64 size = 0;
+        unsigned char* fresh = sqlite3_serialize(db, "main", &size, 0);
+        if (fresh != nullptr && static_cast<size_t>(size) >= pageSize) {
+            out = image;
+            out.replace(0, pageSize, reinterpret_cast<const char*>(fresh), pageSize);
+            // Every page of the image counts, not the two of the fresh file.
+            const auto pages = static_cast<uint32_t>(image.size() / pageSize);
+            for (int i = 0; i < 4; ++i) {
+                out[28 + i] = static_cast<char>(pages >> (24 - 8 * i));
+            }
+        }
+        sqlite3_free(fresh);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Reads our table's rows from a database image in memory, in key order from both ends, so a bad
+// page costs only the rows on and between it. Rows read first win.
+template <typename TakeRow>
+void scanImage(std::string image, const TakeRow& take) {
+    if (image.size() < 100) {
+        return;
+    }
+    // An in-memory image cannot be in WAL mode; the rows are the same either way.
+    image[18] = 1;
+    image[19] = 1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    if (bytes != nullptr) {
+        std::memcpy(bytes, image.data(), image.size());
+        bool ours = false;
+        std::string foreign;
+        // Only our own table is read: a view of that name in a hostile file could run forever.
+        if (sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(image.size()),
+                                static_cast<sqlite3_int64>(image.size()),
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) ==
+                SQLITE_OK &&
+            checkSchema(db, ours, foreign) == SQLITE_OK && ours) {
+            for (const char* order : {" ORDER BY key", " ORDER BY key DESC"}) {
+                sqlite3_stmt* stmt = nullptr;
+                const std::string sql = std::string(kSelectRows) + order;
+                if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+                    while (sqlite3_step(stmt) == SQLITE_ROW) {
+                        take(stmt);
+                    }
+                }
+                sqlite3_finalize(stmt);
+            }
+        }
+    }
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+SettingsStore::Rows SettingsStore::salvage(const std::string& path) {
+    Rows rows;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) > kMaxSalvageBytes) {
+        return rows;
+    }
+    bool read = false;
+    const std::string image = FileUtils::readFile(path, &read);
+    if (!read) {
+        return rows;
+    }
+    const auto take = [&rows](sqlite3_stmt* stmt) { takeRow(stmt, rows); };
+    scanImage(image, take);
+    if (!rows.empty() || image.size() < 512) {
+        return rows;
+    }
+    // Nothing through the file's own schema: its first page may be what is damaged.
+    size_t pageSize = 4096;
+    if (image.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0) {
+        const unsigned header =
+            (static_cast<unsigned char>(image[16]) << 8) | static_cast<unsigned char>(image[17]);
+        const size_t size = header == 1 ? 65536 : header;
+        if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0) {
+            pageSize = size;
+        }
+    }
+    if (image.size() >= 2 * pageSize) {
+        scanImage(withFreshSchemaPage(image, pageSize), take);
+    }
+    return rows;
 }
 
 std::string SettingsStore::moveAside(std::string& aside) {
@@ -437,11 +644,12 @@ std::string SettingsStore::moveAside(std::string& aside) {
 
 void SettingsStore::reportFailure(const char* what, int code) {
     const int kind = (std::strcmp(what, "read") == 0 ? kReadReport : 0) | (code & 0xff);
+    lastFailure_ = describe(db_, code);
     if (!reported_.insert(kind).second) {
         return;
     }
     log("settings: cannot %s %s (%s); values are kept in memory for this run", what, path_.c_str(),
-        db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+        lastFailure_.c_str());
 }
 
 bool SettingsStore::readValue(const std::string& key, Value& out) {
@@ -508,6 +716,7 @@ void SettingsStore::committed() {
 
 void SettingsStore::write(const std::string& key, const Value& value) {
     ensureOpen();
+    retryFile();
     if (isNan(value)) {
         // SQLite would store NaN as NULL, which reads back as no value at all.
         if (reported_.insert(kNanReport).second) {
@@ -517,6 +726,8 @@ void SettingsStore::write(const std::string& key, const Value& value) {
         memory_.insert_or_assign(key, value);
         return;
     }
+    // Until it reaches the file; storing it takes it off again.
+    unsaved_.insert(key);
     if (transactionDepth_ > 0) {
         memory_.insert_or_assign(key, value);
         transactionKeys_.push_back(key);
@@ -525,6 +736,7 @@ void SettingsStore::write(const std::string& key, const Value& value) {
     // No comparison with the stored value: an equal value is written again all the same.
     if (upsert_ != nullptr && writeToDb(key, value)) {
         memory_.erase(key);
+        unsaved_.erase(key);
         committed();
     } else {
         memory_.insert_or_assign(key, value);
@@ -532,6 +744,7 @@ void SettingsStore::write(const std::string& key, const Value& value) {
 }
 
 void SettingsStore::flush() {
+    retryFile();
     if (upsert_ == nullptr || transactionDepth_ > 0) {
         return;
     }
@@ -574,6 +787,7 @@ bool SettingsStore::commitTogether(const std::vector<std::string>& keys) {
     }
     for (const auto& key : keys) {
         memory_.erase(key);
+        unsaved_.erase(key);
     }
     committed();
     return true;

@@ -18,9 +18,10 @@ namespace perch {
 // value is durable, so a player who kills the app right after a purchase keeps it.
 //
 // The store never fails visibly. A damaged file is moved aside (never deleted) and play starts
-// from defaults in a fresh file; a file it cannot read is left alone and the run keeps its
-// settings in memory; a write that cannot reach the disk is kept in memory for the run. Each of
-// these leaves one log line.
+// in a fresh file from what could still be read of it; a file it cannot read is left alone and
+// the run keeps its settings in memory; a write that cannot reach the disk is kept in memory and
+// tried again (after a full disk at launch, the file itself is). Each of these leaves a log
+// line, and close() names what never reached the file.
 //
 // Main thread only.
 class SettingsStore {
@@ -75,6 +76,7 @@ private:
 
     // What a key holds. Reads of another kind convert (an int read as a bool is nonzero).
     using Value = std::variant<long long, double, bool>;
+    using Rows = std::map<std::string, Value, std::less<>>;
 
     void ensureOpen();
     bool openFile();
@@ -82,6 +84,15 @@ private:
     bool prepareStatements();
     bool readSnapshot();
     bool readRows(const std::string& name, int flags);
+    // A row of (key, kind, value) into `out`, unless the key is there already or the value is
+    // not one we store.
+    static void takeRow(sqlite3_stmt* stmt, Rows& out);
+    // The rows of a damaged file that can still be read, through its own schema or, when that
+    // is what is damaged, through ours.
+    static Rows salvage(const std::string& path);
+    void removeOurCompanions(bool hadWal, bool hadShm);
+    // After a full disk at launch: tries the file again, and stores what waits once it works.
+    void retryFile();
     std::string moveAside(std::string& aside);
     void closeDb(bool checkpoint);
     bool readValue(const std::string& key, Value& out);
@@ -98,7 +109,14 @@ private:
     bool opened_ = false;
     // Values the file does not hold: the whole run's settings when no file is in use, otherwise
     // the writes that failed. Reads look here first so the session stays consistent.
-    std::map<std::string, Value, std::less<>> memory_;
+    Rows memory_;
+    // Keys written this run whose value has not reached the file yet.
+    std::set<std::string, std::less<>> unsaved_;
+    // Why the last write failed, for the line at close naming what is lost.
+    std::string lastFailure_;
+    // The last connect failed for a full disk; retryOpen_: the file is tried again on writes.
+    bool diskFull_ = false;
+    bool retryOpen_ = false;
     // Failure kinds already logged since the last open, so a full disk logs once, not per write.
     std::set<int> reported_;
     std::function<void()> onCommit_;

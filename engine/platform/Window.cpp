@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/text/FontCache.h"
 
 namespace perch {

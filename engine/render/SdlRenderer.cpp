@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 
 namespace perch {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace perch {
 

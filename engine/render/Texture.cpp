@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 

@@ -4,8 +4,8 @@
 
 #include <SDL_ttf.h>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
+#include "engine/text/LineBreak.h"
 
 namespace perch {
 
@@ -224,12 +225,20 @@ void Label::rebuild() {
                 // Wrap only text that does not fit: SDL_ttf makes a wrapped surface as wide as
                 // the wrap width, and a tight one lets short text be aligned in the area like
                 // any other.
-                int wrap = 0;
+                // The lines are broken here, by the language's rules (the font library would
+                // break anywhere, leaving a "。" alone at a line's start), then drawn as they are.
+                std::string lines = text_;
                 if (area_.width > 0 && static_cast<float>(widestLine(font, text_)) > area_.width) {
-                    wrap = std::max(1, static_cast<int>(area_.width));
+                    lines = breakLines(text_, area_.width, [font](const std::string& piece) {
+                        int w = 0;
+                        int h = 0;
+                        return TTF_SizeUTF8(font, piece.c_str(), &w, &h) == 0
+                                   ? static_cast<float>(w)
+                                   : 0.0f;
+                    });
                 }
-                SDL_Surface* s = renderText(font, outlined, text_, textColor_, outlineWidth_,
-                                            outlineColor_, wrap, wrappedAlign(hAlign_));
+                SDL_Surface* s = renderText(font, outlined, lines, textColor_, outlineWidth_,
+                                            outlineColor_, 0, wrappedAlign(hAlign_));
                 if (s == nullptr) {
                     log("label: cannot render \"%s\" (%s)", text_.c_str(), TTF_GetError());
                 } else {

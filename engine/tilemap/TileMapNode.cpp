@@ -5,8 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 
 namespace perch {

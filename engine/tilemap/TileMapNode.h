@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Node.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/tilemap/TmxMap.h"
 
 namespace perch {

@@ -1,6 +1,6 @@
 #include "engine/ui/ImageView.h"
 
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 
 namespace perch {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/NumberParser.h"
-#include "engine/platform/Log.h"
 
 namespace perch {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
@@ -186,6 +186,9 @@ std::map<std::string, LayoutReader::ElementKind>& kinds() {
                              }
                              if (auto s = a.flag("scrollBar")) {
                                  w->setScrollBarEnabled(*s);
+                             }
+                             if (auto f = a.flag("edgeFade")) {
+                                 w->setEdgeFade(*f);
                              }
                              return w;
                          },

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 
 namespace perch {
 namespace {
@@ -183,12 +183,58 @@ void ListView::applyOffset() {
     } else {
         inner_->Node::setPosition(Vec2(-offset_, 0));
     }
+    fadeEdges();
+}
+
+void ListView::setEdgeFade(bool fade) {
+    edgeFade_ = fade;
+    if (!fade) {
+        for (const auto& item : getItems()) {
+            item->setOpacity(255);
+        }
+    }
+    fadeEdges();
+}
+
+void ListView::fadeEdges() {
+    if (!edgeFade_) {
+        return;
+    }
+    const bool vertical = direction_ == Direction::Vertical;
+    const float view = viewLength();
+    const Vec2 at = inner_->getPosition();
+    for (const auto& item : getItems()) {
+        const Size& s = item->getContentSize();
+        const float len = vertical ? s.height * std::fabs(item->getScaleY())
+                                   : s.width * std::fabs(item->getScaleX());
+        if (len <= 0) {
+            continue;
+        }
+        const Vec2 a = item->getAnchorPoint();
+        // The item's extent along the list, in the list's own space.
+        const float start = vertical ? at.y + item->getPositionY() - a.y * len
+                                     : at.x + item->getPositionX() - a.x * len;
+        const float end = start + len;
+        const float length = vertical ? getContentSize().height : view;
+        const float shown = std::clamp(std::min(end, length) - std::max(start, 0.0f), 0.0f, len);
+        const float f = shown / len;
+        // Whole items stay solid; a half-hidden one is about half there.
+        item->setOpacity(static_cast<uint8_t>(std::lround(255.0f * (0.15f + 0.85f * f * f))));
+    }
 }
 
 void ListView::jumpToOffset(float offset) {
     velocity_ = 0;
     offset_ = std::clamp(offset, 0.0f, getMaxScrollOffset());
     applyOffset();
+}
+
+bool ListView::handleWheel(const Vec2& worldPoint, float notches) {
+    if (!hitTest(worldPoint) || dragging_) {
+        return false;
+    }
+    jumpToOffset(offset_ - notches * kWheelStep);
+    return true;
 }
 
 bool ListView::isScrolling() const {
@@ -385,6 +431,7 @@ void ListView::copyProperties(const Widget& source) {
         gravity_ = src->gravity_;
         margin_ = src->margin_;
         scrollBarEnabled_ = src->scrollBarEnabled_;
+        edgeFade_ = src->edgeFade_;
     }
 }
 

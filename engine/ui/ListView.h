@@ -22,6 +22,8 @@ public:
     enum class Gravity { Start, Center, End };
 
     static constexpr float kDragThreshold = 10.0f;  // points along the list
+    // How far one notch of the mouse wheel scrolls.
+    static constexpr float kWheelStep = 90.0f;
 
     static std::shared_ptr<ListView> create();
     ListView();
@@ -35,6 +37,10 @@ public:
     float getItemsMargin() const { return margin_; }
     void setScrollBarEnabled(bool enabled) { scrollBarEnabled_ = enabled; }
     bool isScrollBarEnabled() const { return scrollBarEnabled_; }
+    // Items cut by the list's edge fade with how much of them is hidden: the part of the next
+    // row that shows says the list goes on.
+    void setEdgeFade(bool fade);
+    bool isEdgeFade() const { return edgeFade_; }
 
     // Appends a widget that has no parent yet; the list places it.
     void pushBackCustomItem(const std::shared_ptr<Widget>& item);
@@ -71,6 +77,9 @@ protected:
     void handleTouchCancelled(const Touch& touch) override;
     void interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch) override;
     bool clipsTouches() const override { return true; }
+    // Either wheel direction scrolls the list along its own direction; up goes to its start.
+    bool handleWheel(const Vec2& worldPoint, float notches) override;
+    bool scrollsByWheel() const override { return true; }
 
 private:
     struct Sample {
@@ -83,6 +92,7 @@ private:
     void endTracking(Widget* source);
     void startDrag(Widget* source);
     void applyOffset();
+    void fadeEdges();
     float viewLength() const;
     void recordSample();
 
@@ -92,6 +102,7 @@ private:
     Gravity gravity_ = Gravity::Center;
     float margin_ = 0;
     bool scrollBarEnabled_ = true;
+    bool edgeFade_ = false;
     float contentLength_ = 0;  // items and margins along the list
     size_t laidOutCount_ = 0;
 

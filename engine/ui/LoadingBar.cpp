@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 
 namespace perch {

@@ -42,6 +42,20 @@ bool Widget::hitTest(const Vec2& worldPoint) const {
            !isClippedAt(worldPoint);
 }
 
+bool Widget::handleWheel(const Vec2& worldPoint, float notches) {
+    if (!touchEnabled_ || !hitTest(worldPoint)) {
+        return false;
+    }
+    // A row of a list: the list under it scrolls.
+    for (Node* p = getParent(); p != nullptr; p = p->getParent()) {
+        if (auto* w = dynamic_cast<Widget*>(p); w != nullptr && w->scrollsByWheel()) {
+            return w->handleWheel(worldPoint, notches);
+        }
+    }
+    // What swallows a touch here (a dialog's backdrop) covers the lists below from the wheel too.
+    return swallow_;
+}
+
 bool Widget::isClippedAt(const Vec2& worldPoint) const {
     for (const Node* p = getParent(); p != nullptr; p = p->getParent()) {
         const auto* w = dynamic_cast<const Widget*>(p);
@@ -200,6 +214,7 @@ void Widget::listenForTouches() {
     listener_->onTouchMoved = [this](Touch& t, Event&) { handleTouchMoved(t); };
     listener_->onTouchEnded = [this](Touch& t, Event&) { handleTouchEnded(t); };
     listener_->onTouchCancelled = [this](Touch& t, Event&) { handleTouchCancelled(t); };
+    listener_->onWheel = [this](Vec2 p, float notches) { return handleWheel(p, notches); };
     Stage::current().events().addListener(listener_, this);
 }
 

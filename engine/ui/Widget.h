@@ -122,6 +122,10 @@ protected:
     // A descendant's touch passes through its ancestors first, so a list can take it over.
     // The default hands it on to the next ancestor widget.
     virtual void interceptTouchEvent(TouchEventType type, Widget* sender, const Touch& touch);
+    // The mouse wheel at a point: a widget that takes touches there takes the wheel too (a list
+    // scrolls, a row hands it to its list, a swallowing widget stops it).
+    virtual bool handleWheel(const Vec2& worldPoint, float notches);
+    virtual bool scrollsByWheel() const { return false; }
     // Whether touches outside this widget are hidden from its descendants.
     virtual bool clipsTouches() const { return false; }
     bool containsWorldPoint(const Vec2& worldPoint) const;

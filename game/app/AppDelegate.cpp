@@ -4,17 +4,16 @@
 #include <ctime>
 
 #include "app/LoadingForm.h"
-#include "app/ScreenMetrics.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/platform/Window.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
+#include "util/ScreenMetrics.h"
 
 perch::Size designSizeFor(float w, float h) {
     const float r = w / h;
@@ -87,7 +86,7 @@ void AppDelegate::initGameConfig() {
             PlayEffects::setTeachingGame(true);
         });
     }
-    perch::SettingsStore::instance().flush();
+    SaveManage::getInstance()->flush();
 }
 
 void AppDelegate::applicationDidEnterBackground() {

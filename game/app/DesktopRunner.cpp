@@ -18,18 +18,13 @@
 #include "app/LayoutViewer.h"
 #include "app/Options.h"
 #include "app/Relayout.h"
-#include "app/ScreenMetrics.h"
 #include "app/WebLoop.h"
 #include "automation/Autoplay.h"
-#include "automation/BotAutomation.h"
 #include "automation/Console.h"
+#include "automation/GameAutomation.h"
 #include "automation/Monkey.h"
-#include "automation/NavAutomation.h"
-#include "automation/PlayAutomation.h"
-#include "automation/RewardAutomation.h"
-#include "automation/SettingsAutomation.h"
-#include "automation/ShopAutomation.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Log.h"
 #include "engine/core/NumberParser.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
@@ -37,15 +32,15 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/SdlEventPump.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
+#include "save/SaveManage.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
@@ -60,16 +55,16 @@ constexpr const char* kWindowFull = "Window_Fullscreen";
 
 // The window's place as it was when the game was last closed, if it was ever saved.
 std::optional<perch::Window::Placement> rememberedWindow() {
-    auto& store = perch::SettingsStore::instance();
-    if (!store.hasKey(kWindowW) || !store.hasKey(kWindowH)) {
+    SaveManage& saves = *SaveManage::getInstance();
+    if (!saves.hasKey(kWindowW) || !saves.hasKey(kWindowH)) {
         return std::nullopt;
     }
     perch::Window::Placement p;
-    p.x = store.getInt(kWindowX, 0);
-    p.y = store.getInt(kWindowY, 0);
-    p.width = store.getInt(kWindowW, 0);
-    p.height = store.getInt(kWindowH, 0);
-    p.fullscreen = store.getBool(kWindowFull, false);
+    p.x = saves.getKeyInt(kWindowX, 0);
+    p.y = saves.getKeyInt(kWindowY, 0);
+    p.width = saves.getKeyInt(kWindowW, 0);
+    p.height = saves.getKeyInt(kWindowH, 0);
+    p.fullscreen = saves.getKeyBool(kWindowFull, false);
     // A damaged value gives the usual first window, not a sliver or a giant.
     if (p.width < 160 || p.height < 240 || p.width > 16384 || p.height > 16384) {
         return std::nullopt;
@@ -85,13 +80,13 @@ void rememberWindow(const perch::Window* view) {
     if (p.width <= 0 || p.height <= 0) {
         return;
     }
-    auto& store = perch::SettingsStore::instance();
-    store.transaction([&] {
-        store.setInt(kWindowX, p.x);
-        store.setInt(kWindowY, p.y);
-        store.setInt(kWindowW, p.width);
-        store.setInt(kWindowH, p.height);
-        store.setBool(kWindowFull, p.fullscreen);
+    SaveManage& saves = *SaveManage::getInstance();
+    saves.saveTogether([&] {
+        saves.setKeyInt(kWindowX, p.x);
+        saves.setKeyInt(kWindowY, p.y);
+        saves.setKeyInt(kWindowW, p.width);
+        saves.setKeyInt(kWindowH, p.height);
+        saves.setKeyBool(kWindowFull, p.fullscreen);
     });
 }
 
@@ -165,12 +160,7 @@ std::string resizeCommand(Console& console, bool headless, const std::vector<std
 
 // Every command the console knows, on the desktop and in the page alike.
 void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
-    registerPlayAutomation(console);
-    registerNavAutomation(console);
-    registerRewardAutomation(console);
-    registerSettingsAutomation(console);
-    registerShopAutomation(console);
-    registerBotAutomation(console, host);
+    registerGameAutomation(console, host);
     console.addCommand("resize", [&console, headless](const std::vector<std::string>& a) {
         return resizeCommand(console, headless, a);
     });
@@ -189,8 +179,8 @@ public:
         }
         perch::Stage::current().reset();
         perch::installAudio(nullptr);
-        perch::SettingsStore::instance().flush();
-        perch::SettingsStore::instance().close();
+        SaveManage::getInstance()->flush();
+        SaveManage::getInstance()->close();
         perch::Application::instance().releaseView();
         SDL_Quit();
     }
@@ -246,21 +236,13 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
 }
 #endif
 
-}  // namespace
+// The bot and the monkey always play headless.
+bool runsHeadless(const Options& opt) {
+    return opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
+}
 
-int runBramble(int argc, const char* const* argv) {
-    const OptionsResult parsed = parseOptions(argc, argv);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "bramble: %s\n", parsed.error.c_str());
-        return 2;
-    }
-    const Options& opt = parsed.options;
-    if (opt.help) {
-        std::fputs(usageText(), stdout);
-        return 0;
-    }
-    // The bot and the monkey always play headless.
-    const bool headless = opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
+// What the process sets before SDL starts: drivers, signals, the data folder, the language.
+void prepareProcess(const Options& opt, bool headless) {
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -277,7 +259,9 @@ int runBramble(int argc, const char* const* argv) {
     } else if (opt.lang == "en") {
         perch::setLanguageOverride(perch::LanguageType::English);
     }
+}
 
+bool startSdl(bool headless) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 ||
         (!headless && !perch::Window::displayAvailable())) {
         std::fprintf(stderr,
@@ -285,10 +269,14 @@ int runBramble(int argc, const char* const* argv) {
                      "under xvfb-run\n",
                      SDL_GetError());
         SDL_Quit();
-        return 1;
+        return false;
     }
-    Shutdown shutdown;
+    return true;
+}
 
+// Sound, links, and the view: made now when headless, else by the launch from the factory set
+// here. False when the offscreen view cannot be made.
+bool prepareOutputs(const Options& opt, bool headless) {
     perch::installAudio(perch::createAudioEngine(headless || opt.mute));
     // Only a player at a window gets a browser or a mail client; headless runs note the links.
     SupSDK::getInstance()->desktop().setUrlOpener(headless ? DesktopBridge::UrlOpener()
@@ -300,37 +288,43 @@ int runBramble(int argc, const char* const* argv) {
             perch::Window::createHeadless(opt.width.value_or(640), opt.height.value_or(960)));
         if (application.getView() == nullptr) {
             std::fprintf(stderr, "bramble: cannot create the offscreen view: %s\n", SDL_GetError());
-            return 1;
+            return false;
         }
-    } else {
-        // Controllers may be plugged in at any time; without the subsystem there are none.
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            perch::log("no game controllers: %s", SDL_GetError());
-        }
-        const auto preferred = perch::Window::largestPortraitSize();
-        const int w = opt.width.value_or(preferred.width);
-        const int h = opt.height.value_or(preferred.height);
-        const bool sized = opt.width.has_value();
-        using Choice = perch::Window::RendererChoice;
-        const Choice choice = opt.renderer == "gpu"        ? Choice::Gpu
-                              : opt.renderer == "software" ? Choice::Software
-                                                           : Choice::Auto;
-        application.setViewFactory([w, h, sized, choice](const std::string& title) {
-            if (!sized) {
-                if (auto place = rememberedWindow()) {
-                    return perch::Window::createWindowed(title, *place, choice);
-                }
+        return true;
+    }
+    // Controllers may be plugged in at any time; without the subsystem there are none.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        perch::log("no game controllers: %s", SDL_GetError());
+    }
+    const auto preferred = perch::Window::largestPortraitSize();
+    const int w = opt.width.value_or(preferred.width);
+    const int h = opt.height.value_or(preferred.height);
+    const bool sized = opt.width.has_value();
+    using Choice = perch::Window::RendererChoice;
+    const Choice choice = opt.renderer == "gpu"        ? Choice::Gpu
+                          : opt.renderer == "software" ? Choice::Software
+                                                       : Choice::Auto;
+    application.setViewFactory([w, h, sized, choice](const std::string& title) {
+        if (!sized) {
+            if (auto place = rememberedWindow()) {
+                return perch::Window::createWindowed(title, *place, choice);
             }
-            return perch::Window::createWindowed(title, w, h, choice);
-        });
-    }
+        }
+        return perch::Window::createWindowed(title, w, h, choice);
+    });
+    return true;
+}
 
-    // A monkey run is repeatable from its report: without --seed it picks one and says which.
-    std::optional<uint32_t> seed = opt.seed;
-    if (opt.monkey && !seed) {
-        seed = static_cast<uint32_t>(SDL_GetPerformanceCounter());
+// A monkey run is repeatable from its report: without --seed it picks one and says which.
+std::optional<uint32_t> runSeed(const Options& opt) {
+    if (opt.monkey && !opt.seed) {
+        return static_cast<uint32_t>(SDL_GetPerformanceCounter());
     }
-    const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
+    return opt.seed;
+}
+
+// What the options set in the game before it launches: the HUD's margin, the clock, effects.
+void prepareGame(const Options& opt) {
     if (opt.safeArea) {
         HUD_SAFE_MARGIN = static_cast<float>(*opt.safeArea);
     }
@@ -342,6 +336,10 @@ int runBramble(int argc, const char* const* argv) {
         perch::WallClock::setFixed(Monkey::kDefaultClock);
     }
     PlayEffects::setEnabled(!opt.noEffects);
+}
+
+// The game launched into its first scene; null, said on standard error, when it did not open.
+std::unique_ptr<AppDelegate> launchGame(const Options& opt, std::optional<uint32_t> seed) {
     auto app = std::make_unique<AppDelegate>();
     app->setSeed(seed);
     if (!opt.viewLayout.empty()) {
@@ -351,17 +349,142 @@ int runBramble(int argc, const char* const* argv) {
 #ifdef __EMSCRIPTEN__
     // The launch already saves (the install time, the first visit): each commit has to reach
     // the browser's storage from the very first one.
-    perch::SettingsStore::instance().setCommitHook(syncWebSaves);
+    SaveManage::getInstance()->setCommitHook(syncWebSaves);
 #endif
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
-    if (application.getView() == nullptr) {
+    if (perch::Application::instance().getView() == nullptr) {
         std::fprintf(stderr, "bramble: cannot open a window: %s\n", SDL_GetError());
-        return 1;
+        return nullptr;
     }
-
     if (!opt.viewLayout.empty() && perch::Stage::current().getRunningScene() == nullptr) {
         std::fprintf(stderr, "bramble: cannot load layout %s\n", opt.viewLayout.c_str());
+        return nullptr;
+    }
+    return app;
+}
+
+// --monkey: random input until its game time is up; after the player quits, the game starts
+// again as a relaunched app would. Nothing when its log cannot be written.
+std::optional<int> runMonkeyMode(const Options& opt, ConsoleHost& host, uint32_t seed,
+                                 std::unique_ptr<AppDelegate>& app,
+                                 const std::vector<std::string>& searchPaths) {
+    auto relaunch = [&] {
+        perch::Stage::current().reset();
+        perch::FileUtils::instance().setSearchPaths(searchPaths);
+        app = std::make_unique<AppDelegate>();
+        app->setSeed(seed);
+        app->initGLContextAttrs();
+        app->applicationDidFinishLaunching();
+        return perch::Stage::current().getRunningScene() != nullptr;
+    };
+    std::ofstream log;
+    if (!opt.monkeyLog.empty()) {
+        log.open(opt.monkeyLog);
+        if (!log) {
+            std::fprintf(stderr, "bramble: cannot write %s\n", opt.monkeyLog.c_str());
+            return std::nullopt;
+        }
+    }
+    return runMonkey(host, *opt.monkey, seed, relaunch, std::cout, log.is_open() ? &log : nullptr);
+}
+
+// --script FILE, or standard input for "-". Nothing when the file cannot be read.
+std::optional<int> runScript(const std::string& script, Console& console) {
+    if (script == "-") {
+        perch::InterruptibleInput stdinBuffer(0);
+        std::istream in(&stdinBuffer);
+        return console.run(in);
+    }
+    std::ifstream in(script);
+    if (!in) {
+        std::fprintf(stderr, "bramble: cannot read script %s\n", script.c_str());
+        return std::nullopt;
+    }
+    return console.run(in);
+}
+
+// A player at the window: real time, clamped so a stall does not fling the game forward; a
+// --screenshot is taken 3 s in.
+void runWindow(const Options& opt, perch::SdlEventPump& pump, ConsoleHost& host) {
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    double sinceStart = 0;
+    bool shotTaken = opt.screenshot.empty();
+    perch::Stage& stage = perch::Stage::current();
+    while (!stage.hasEnded() && pump.pump()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        dt = dt > 0.1 ? 0.1 : dt;
+        stage.tick(static_cast<float>(dt));
+        perch::Application::instance().getView()->present();
+        Relayout::onFrame();
+        sinceStart += dt;
+        if (!shotTaken && sinceStart >= 3.0) {
+            std::string why;
+            if (!host.capture(opt.screenshot, why)) {
+                perch::log("screenshot failed: %s", why.c_str());
+            }
+            shotTaken = true;
+        }
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+        if (spent < kFrame) {
+            SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000));
+        }
+    }
+}
+
+// The end of a run: the last frame's picture, the window's place, the game gone before the
+// engine it stands on, and a stop signal's status. Returns the program's status.
+int finishRun(const Options& opt, bool headless, ConsoleHost& host,
+              std::unique_ptr<AppDelegate>& app, int status) {
+    if (!opt.screenshot.empty() && (headless || !opt.script.empty())) {
+        std::string why;
+        if (!host.capture(opt.screenshot, why)) {
+            std::fprintf(stderr, "bramble: cannot write %s: %s\n", opt.screenshot.c_str(),
+                         why.c_str());
+            status = 1;
+        }
+    }
+    rememberWindow(perch::Application::instance().getView());
+    // The game goes before the engine it stands on.
+    app.reset();
+    if (perch::StopSignal::requested()) {
+        const int sig = perch::StopSignal::number();
+        std::fprintf(stderr, "bramble: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+        status = perch::StopSignal::exitStatus();
+    }
+    return status;
+}
+
+}  // namespace
+
+int runBramble(int argc, const char* const* argv) {
+    const OptionsResult parsed = parseOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "bramble: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options& opt = parsed.options;
+    if (opt.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    const bool headless = runsHeadless(opt);
+    prepareProcess(opt, headless);
+    if (!startSdl(headless)) {
+        return 1;
+    }
+    Shutdown shutdown;
+    if (!prepareOutputs(opt, headless)) {
+        return 1;
+    }
+    const std::optional<uint32_t> seed = runSeed(opt);
+    const std::vector<std::string> searchPaths = perch::FileUtils::instance().getSearchPaths();
+    prepareGame(opt);
+    std::unique_ptr<AppDelegate> app = launchGame(opt, seed);
+    if (!app) {
         return 1;
     }
 
@@ -380,91 +503,23 @@ int runBramble(int argc, const char* const* argv) {
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console, host, headless);
-    int status = 0;
 
+    std::optional<int> status = 0;
     if (opt.monkey) {
-        // After the player quits, the game starts again as a relaunched app would.
-        auto relaunch = [&] {
-            perch::Stage::current().reset();
-            perch::FileUtils::instance().setSearchPaths(searchPaths);
-            app = std::make_unique<AppDelegate>();
-            app->setSeed(seed);
-            app->initGLContextAttrs();
-            app->applicationDidFinishLaunching();
-            return perch::Stage::current().getRunningScene() != nullptr;
-        };
-        std::ofstream log;
-        if (!opt.monkeyLog.empty()) {
-            log.open(opt.monkeyLog);
-            if (!log) {
-                std::fprintf(stderr, "bramble: cannot write %s\n", opt.monkeyLog.c_str());
-                return 2;
-            }
-        }
-        status = runMonkey(host, *opt.monkey, *seed, relaunch, std::cout,
-                           log.is_open() ? &log : nullptr);
+        status = runMonkeyMode(opt, host, *seed, app, searchPaths);
     } else if (opt.autoplay) {
-        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr, opt.botLevel);
+        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr,
+                             parseBotLevel(opt.botLevel));
     } else if (!opt.script.empty()) {
-        if (opt.script == "-") {
-            perch::InterruptibleInput stdinBuffer(0);
-            std::istream in(&stdinBuffer);
-            status = console.run(in);
-        } else {
-            std::ifstream in(opt.script);
-            if (!in) {
-                std::fprintf(stderr, "bramble: cannot read script %s\n", opt.script.c_str());
-                return 2;
-            }
-            status = console.run(in);
-        }
+        status = runScript(opt.script, console);
     } else if (headless) {
         console.advance(3.0);
     } else {
-        // Real time, clamped so a stall does not fling the game forward.
-        Uint64 last = SDL_GetPerformanceCounter();
-        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-        double sinceStart = 0;
-        bool shotTaken = opt.screenshot.empty();
-        perch::Stage& stage = perch::Stage::current();
-        while (!stage.hasEnded() && pump.pump()) {
-            const Uint64 now = SDL_GetPerformanceCounter();
-            double dt = static_cast<double>(now - last) / freq;
-            last = now;
-            dt = dt > 0.1 ? 0.1 : dt;
-            stage.tick(static_cast<float>(dt));
-            application.getView()->present();
-            Relayout::onFrame();
-            sinceStart += dt;
-            if (!shotTaken && sinceStart >= 3.0) {
-                std::string why;
-                if (!host.capture(opt.screenshot, why)) {
-                    perch::log("screenshot failed: %s", why.c_str());
-                }
-                shotTaken = true;
-            }
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-            if (spent < kFrame) {
-                SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000));
-            }
-        }
+        runWindow(opt, pump, host);
     }
-
-    if (!opt.screenshot.empty() && (headless || !opt.script.empty())) {
-        std::string why;
-        if (!host.capture(opt.screenshot, why)) {
-            std::fprintf(stderr, "bramble: cannot write %s: %s\n", opt.screenshot.c_str(),
-                         why.c_str());
-            status = 1;
-        }
+    if (!status) {
+        // It could not start, and has said why.
+        return 2;
     }
-    rememberWindow(application.getView());
-    // The game goes before the engine it stands on.
-    app.reset();
-    if (perch::StopSignal::requested()) {
-        const int sig = perch::StopSignal::number();
-        std::fprintf(stderr, "bramble: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
-        status = perch::StopSignal::exitStatus();
-    }
-    return status;
+    return finishRun(opt, headless, host, app, *status);
 }

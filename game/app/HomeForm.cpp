@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/GameScene.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/TextAtlas.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Player.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
@@ -128,12 +128,14 @@ void HomeForm::onStartTouched(perch::Widget* /*sender*/, perch::TouchEventType t
             // On the form, not the button, so the button stays touchable meanwhile; a second
             // release schedules a second change that dies with this scene.
             starting_ = true;
+            blockTaps(true);
             delayExecute(this, kStartDelay, [this] {
                 // Without a game scene the player stays here; its cause has been logged.
                 if (auto game = GameScene::scene()) {
                     perch::Stage::current().replaceScene(game);
                 } else {
                     starting_ = false;
+                    blockTaps(false);
                 }
             });
             break;
@@ -141,4 +143,25 @@ void HomeForm::onStartTouched(perch::Widget* /*sender*/, perch::TouchEventType t
         case perch::TouchEventType::Canceled:
             break;
     }
+}
+
+void HomeForm::blockTaps(bool block) {
+    if (!block) {
+        if (tapBlocker_) {
+            tapBlocker_->removeFromParent();
+            tapBlocker_.reset();
+        }
+        return;
+    }
+    if (tapBlocker_) {
+        return;
+    }
+    // Over the menu and its dialogs: whatever they would start now (a gift's video, a dialog)
+    // would go with this scene half a second later.
+    tapBlocker_ = perch::Node::create();
+    addChild(tapBlocker_, kTapBlockerZ);
+    auto listener = perch::TouchListener::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](perch::Touch&, perch::Event&) { return true; };
+    perch::Stage::current().events().addListener(listener, tapBlocker_.get());
 }

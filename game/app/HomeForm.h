@@ -34,16 +34,22 @@ public:
     virtual void onStartTouched(perch::Widget* sender, perch::TouchEventType type);
 
     // A released start button is leading to a new game (for the few tenths of a second before
-    // the game scene replaces this one).
+    // the game scene replaces this one). Meanwhile the screen takes no taps.
     bool isStarting() const { return starting_; }
 
     NavMenuForm* getNavForm() const { return navForm.get(); }
     perch::Widget* getRootWidget() const { return rootWidget.get(); }
 
 private:
+    // Above the menu (z 2) and everything it opens.
+    static constexpr int kTapBlockerZ = 100;
+
     void buildLayout();
+    // Swallows every touch on the screen while a game is starting.
+    void blockTaps(bool block);
 
     std::shared_ptr<perch::Widget> rootWidget;
     std::shared_ptr<NavMenuForm> navForm;
     bool starting_ = false;
+    std::shared_ptr<perch::Node> tapBlocker_;
 };

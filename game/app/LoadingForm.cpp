@@ -1,9 +1,9 @@
 #include "app/LoadingForm.h"
 
 #include "app/HomeForm.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
 #include "sound/SoundManage.h"

@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "engine/core/NumberParser.h"
@@ -12,6 +14,216 @@ bool parseInt(std::string_view s, long long lo, long long hi, long long& out) {
         return false;
     }
     out = v;
+    return true;
+}
+
+// The command line one argument at a time: an option's value is the rest of --name=value or
+// else the next argument.
+class ArgumentReader {
+public:
+    ArgumentReader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+    bool next() {
+        if (++i_ >= argc_) {
+            return false;
+        }
+        name_ = argv_[i_];
+        inline_ = false;
+        if (auto eq = name_.find('='); name_.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue_ = name_.substr(eq + 1);
+            name_ = name_.substr(0, eq);
+            inline_ = true;
+        }
+        return true;
+    }
+    const std::string& name() const { return name_; }
+    std::string raw() const { return argv_[i_]; }
+
+    bool value(std::string& out, std::string& error) {
+        if (inline_) {
+            out = inlineValue_;
+            return true;
+        }
+        if (i_ + 1 >= argc_) {
+            error = name_ + " needs a value";
+            return false;
+        }
+        out = argv_[++i_];
+        return true;
+    }
+    bool noValue(std::string& error) const {
+        if (inline_) {
+            error = name_ + " takes no value";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int argc_;
+    const char* const* argv_;
+    int i_ = 0;
+    std::string name_;
+    std::string inlineValue_;
+    bool inline_ = false;
+};
+
+// Each reader below handles one kind of option: false when the argument is not of its kind,
+// else true with the option set or `error` saying what is wrong.
+
+struct Switch {
+    const char* name;
+    bool Options::*field;
+};
+constexpr Switch kSwitches[] = {
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+    {"--mute", &Options::mute},
+    {"--headless", &Options::headless},
+    {"--no-effects", &Options::noEffects},
+};
+
+bool readSwitch(ArgumentReader& in, Options& o, std::string& error) {
+    for (const Switch& s : kSwitches) {
+        if (in.name() == s.name) {
+            if (in.noValue(error)) {
+                o.*s.field = true;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Number {
+    const char* name;
+    long long lo;
+    long long hi;
+    const char* wants;
+    void (*set)(Options&, long long);
+};
+const Number kNumbers[] = {
+    {"--seed", 0, 4294967295LL, "a whole number",
+     [](Options& o, long long v) { o.seed = static_cast<uint32_t>(v); }},
+    // Up to the year 5000: far past 2038, far from any overflow.
+    {"--clock", 0, 95'617'584'000LL, "seconds since the epoch",
+     [](Options& o, long long v) { o.clock = v; }},
+    {"--safe-area", 0, 200, "design points",
+     [](Options& o, long long v) { o.safeArea = static_cast<int>(v); }},
+    {"--autoplay", 1, 1000000, "a number of games",
+     [](Options& o, long long v) { o.autoplay = static_cast<int>(v); }},
+    {"--monkey", 1, 10000000, "seconds of game time",
+     [](Options& o, long long v) { o.monkey = static_cast<int>(v); }},
+};
+
+bool readNumber(ArgumentReader& in, Options& o, std::string& error) {
+    for (const Number& n : kNumbers) {
+        if (in.name() != n.name) {
+            continue;
+        }
+        std::string v;
+        long long parsed = 0;
+        if (!in.value(v, error)) {
+            return true;
+        }
+        if (!parseInt(v, n.lo, n.hi, parsed)) {
+            error = std::string(n.name) + " wants " + n.wants + " from " + std::to_string(n.lo) +
+                    " to " + std::to_string(n.hi) + ", got '" + v + "'";
+            return true;
+        }
+        n.set(o, parsed);
+        return true;
+    }
+    return false;
+}
+
+// A file or folder; never empty.
+struct Path {
+    const char* name;
+    std::string Options::*field;
+    const char* wants;
+};
+constexpr Path kPaths[] = {
+    {"--data-dir", &Options::dataDir, "a folder"},
+    {"--script", &Options::script, "a file or -"},
+    {"--monkey-log", &Options::monkeyLog, "a file"},
+    {"--view-layout", &Options::viewLayout, "a layout file"},
+    {"--screenshot", &Options::screenshot, "a file"},
+};
+
+bool readPath(ArgumentReader& in, Options& o, std::string& error) {
+    for (const Path& p : kPaths) {
+        if (in.name() != p.name) {
+            continue;
+        }
+        std::string v;
+        if (!in.value(v, error)) {
+            return true;
+        }
+        if (v.empty()) {
+            error = std::string(p.name) + " wants " + p.wants;
+            return true;
+        }
+        o.*p.field = v;
+        return true;
+    }
+    return false;
+}
+
+// One of a few words.
+struct Choice {
+    const char* name;
+    std::string Options::*field;
+    std::array<const char*, 3> words;  // unused places null
+    const char* wants;
+};
+constexpr Choice kChoices[] = {
+    {"--lang", &Options::lang, {"en", "zh", nullptr}, "en or zh"},
+    {"--renderer", &Options::renderer, {"auto", "gpu", "software"}, "auto, gpu or software"},
+    {"--bot-level",
+     &Options::botLevel,
+     {"greedy", "careful", "expert"},
+     "greedy, careful or expert"},
+};
+
+bool readChoice(ArgumentReader& in, Options& o, std::string& error) {
+    for (const Choice& c : kChoices) {
+        if (in.name() != c.name) {
+            continue;
+        }
+        std::string v;
+        if (!in.value(v, error)) {
+            return true;
+        }
+        for (const char* word : c.words) {
+            if (word != nullptr && v == word) {
+                o.*c.field = v;
+                return true;
+            }
+        }
+        error = std::string(c.name) + " wants " + c.wants + ", got '" + v + "'";
+        return true;
+    }
+    return false;
+}
+
+bool readSize(ArgumentReader& in, Options& o, std::string& error) {
+    if (in.name() != "--size") {
+        return false;
+    }
+    std::string v;
+    if (!in.value(v, error)) {
+        return true;
+    }
+    auto x = v.find('x');
+    long long w = 0, h = 0;
+    if (x == std::string::npos || !parseInt(std::string_view(v).substr(0, x), 1, 16384, w) ||
+        !parseInt(std::string_view(v).substr(x + 1), 1, 16384, h)) {
+        error = "--size wants WxH in pixels (1 to 16384 each), got '" + v + "'";
+        return true;
+    }
+    o.width = static_cast<int>(w);
+    o.height = static_cast<int>(h);
     return true;
 }
 
@@ -54,182 +266,16 @@ const char* usageText() {
 
 OptionsResult parseOptions(int argc, const char* const* argv) {
     OptionsResult r;
-    Options& o = r.options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool inlineValue = false;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            inlineValue = true;
-        }
-        auto needValue = [&](std::string& out) {
-            if (inlineValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                r.error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto flag = [&] {
-            if (inlineValue) {
-                r.error = arg + " takes no value";
-                return false;
-            }
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            if (!flag())
-                return r;
-            o.help = true;
-        } else if (arg == "--mute") {
-            if (!flag())
-                return r;
-            o.mute = true;
-        } else if (arg == "--headless") {
-            if (!flag())
-                return r;
-            o.headless = true;
-        } else if (arg == "--no-effects") {
-            if (!flag())
-                return r;
-            o.noEffects = true;
-        } else if (arg == "--size") {
-            if (!needValue(v))
-                return r;
-            auto x = v.find('x');
-            long long w = 0, h = 0;
-            if (x == std::string::npos ||
-                !parseInt(std::string_view(v).substr(0, x), 1, 16384, w) ||
-                !parseInt(std::string_view(v).substr(x + 1), 1, 16384, h)) {
-                r.error = "--size wants WxH in pixels (1 to 16384 each), got '" + v + "'";
-                return r;
-            }
-            o.width = static_cast<int>(w);
-            o.height = static_cast<int>(h);
-        } else if (arg == "--data-dir") {
-            if (!needValue(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--data-dir wants a folder";
-                return r;
-            }
-            o.dataDir = v;
-        } else if (arg == "--lang") {
-            if (!needValue(v))
-                return r;
-            if (v != "en" && v != "zh") {
-                r.error = "--lang wants en or zh, got '" + v + "'";
-                return r;
-            }
-            o.lang = v;
-        } else if (arg == "--seed") {
-            if (!needValue(v))
-                return r;
-            long long s = 0;
-            if (!parseInt(v, 0, 4294967295LL, s)) {
-                r.error = "--seed wants a whole number from 0 to 4294967295, got '" + v + "'";
-                return r;
-            }
-            o.seed = static_cast<uint32_t>(s);
-        } else if (arg == "--clock") {
-            if (!needValue(v))
-                return r;
-            long long t = 0;
-            // Up to the year 5000: far past 2038, far from any overflow.
-            if (!parseInt(v, 0, 95'617'584'000LL, t)) {
-                r.error =
-                    "--clock wants seconds since the epoch from 0 to 95617584000, got '" + v + "'";
-                return r;
-            }
-            o.clock = t;
-        } else if (arg == "--safe-area") {
-            if (!needValue(v))
-                return r;
-            long long m = 0;
-            if (!parseInt(v, 0, 200, m)) {
-                r.error = "--safe-area wants design points from 0 to 200, got '" + v + "'";
-                return r;
-            }
-            o.safeArea = static_cast<int>(m);
-        } else if (arg == "--script") {
-            if (!needValue(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--script wants a file or -";
-                return r;
-            }
-            o.script = v;
-        } else if (arg == "--autoplay") {
-            if (!needValue(v))
-                return r;
-            long long n = 0;
-            if (!parseInt(v, 1, 1000000, n)) {
-                r.error = "--autoplay wants a number of games from 1 to 1000000, got '" + v + "'";
-                return r;
-            }
-            o.autoplay = static_cast<int>(n);
-        } else if (arg == "--bot-level") {
-            if (!needValue(v))
-                return r;
-            o.botLevel = parseBotLevel(v);
-            if (!o.botLevel) {
-                r.error = std::string("--bot-level wants ") + botLevelNames() + ", got '" + v + "'";
-                return r;
-            }
-        } else if (arg == "--monkey") {
-            if (!needValue(v))
-                return r;
-            long long n = 0;
-            if (!parseInt(v, 1, 10000000, n)) {
-                r.error = "--monkey wants seconds of game time from 1 to 10000000, got '" + v + "'";
-                return r;
-            }
-            o.monkey = static_cast<int>(n);
-        } else if (arg == "--monkey-log") {
-            if (!needValue(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--monkey-log wants a file";
-                return r;
-            }
-            o.monkeyLog = v;
-        } else if (arg == "--view-layout") {
-            if (!needValue(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--view-layout wants a layout file";
-                return r;
-            }
-            o.viewLayout = v;
-        } else if (arg == "--renderer") {
-            if (!needValue(v))
-                return r;
-            if (v != "auto" && v != "gpu" && v != "software") {
-                r.error = "--renderer wants auto, gpu or software, got '" + v + "'";
-                return r;
-            }
-            o.renderer = v;
-        } else if (arg == "--screenshot") {
-            if (!needValue(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--screenshot wants a file";
-                return r;
-            }
-            o.screenshot = v;
-        } else {
-            r.error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
-            return r;
+    ArgumentReader in(argc, argv);
+    while (r.error.empty() && in.next()) {
+        const bool known = readSwitch(in, r.options, r.error) ||
+                           readNumber(in, r.options, r.error) || readPath(in, r.options, r.error) ||
+                           readChoice(in, r.options, r.error) || readSize(in, r.options, r.error);
+        if (!known) {
+            r.error = "unknown option '" + in.raw() + "' (see --help)";
         }
     }
-    if (o.botLevel && !o.autoplay) {
+    if (r.error.empty() && !r.options.botLevel.empty() && !r.options.autoplay) {
         r.error = "--bot-level goes with --autoplay";
     }
     return r;

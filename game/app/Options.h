@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "automation/BotLevel.h"
-
 // The `bramble` program's command line.
 struct Options {
     std::optional<int> width;  // --size WxH, window pixels
@@ -23,9 +21,9 @@ struct Options {
     bool noEffects = false;  // --no-effects: the board without its move feedback
     std::string script;      // --script FILE, "-" = standard input
     std::optional<int> autoplay;
-    std::optional<BotLevel> botLevel;  // --bot-level: how the bot plays, with its figures
-    std::optional<int> monkey;         // --monkey SECONDS of game time
-    std::string monkeyLog;             // --monkey-log FILE: the monkey's commands, replayable
+    std::string botLevel;       // --bot-level greedy|careful|expert ("" = not given)
+    std::optional<int> monkey;  // --monkey SECONDS of game time
+    std::string monkeyLog;      // --monkey-log FILE: the monkey's commands, replayable
     std::string screenshot;
     std::string viewLayout;         // --view-layout FILE: show one layout file on its own
     std::string renderer = "auto";  // --renderer auto|gpu|software (a window's renderer)

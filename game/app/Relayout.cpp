@@ -1,24 +1,21 @@
 #include "app/Relayout.h"
 
 #include "app/AppDelegate.h"
+#include "app/GameScene.h"
 #include "app/HomeForm.h"
-#include "app/ScreenMetrics.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
+#include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
+#include "menu/NavMenuForm.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
 perch::Size pending;
-
-constexpr WINDOW_ID kDialogs[] = {
-    WINDOW_ID_ALERT,       WINDOW_ID_UNLOCK_ITEM, WINDOW_ID_BUY_SUCCESS,
-    WINDOW_ID_SHOP,        WINDOW_ID_SETTING,     WINDOW_ID_GIFT_REWARD,
-    WINDOW_ID_SIGN_REWARD, WINDOW_ID_GAME_OVER,   WINDOW_ID_HELP,
-};
 
 }  // namespace
 
@@ -48,11 +45,12 @@ perch::Size pendingDesignSize() {
 
 bool canRelayoutNow() {
     perch::Scene* scene = perch::Stage::current().getRunningScene();
-    if (scene == nullptr || scene->getName() != "home") {
+    if (scene == nullptr || (scene->getName() != "home" && scene->getName() != "game")) {
         return false;
     }
-    for (WINDOW_ID id : kDialogs) {
-        if (UIManager::getInstance()->findForm(id) != nullptr) {
+    for (int i = 0; i < WINDOW_ID_COUNT; ++i) {
+        const auto id = static_cast<WINDOW_ID>(i);
+        if (isDialogWindow(id) && UIManager::getInstance()->findForm(id) != nullptr) {
             return false;
         }
     }
@@ -60,6 +58,12 @@ bool canRelayoutNow() {
     // a released start button is on its way to a game. Both would go with the old screen.
     if (SupSDK::getInstance()->desktop().getPlayingVideo()) {
         return false;
+    }
+    if (auto* game = dynamic_cast<GameScene*>(scene)) {
+        // A diamond on its way to the counter flies with the menu it is going to.
+        const NavMenuForm* menu = game->getNavForm();
+        return menu == nullptr || menu->getDiamondStreak() == nullptr ||
+               !menu->getDiamondStreak()->isVisible();
     }
     const auto* home =
         dynamic_cast<const HomeForm*>(UIManager::getInstance()->findForm(WINDOW_ID_HOME));
@@ -75,6 +79,10 @@ void onFrame() {
     setScreenMetrics(design, stage.getFrameSize());
     stage.setDesignResolution(design);
     pending = perch::Size();
+    if (auto* game = dynamic_cast<GameScene*>(stage.getRunningScene())) {
+        game->relayout();
+        return;
+    }
     if (auto home = HomeForm::scene()) {
         stage.replaceScene(home);
     } else {

@@ -159,7 +159,7 @@ TzTmxTile* Autoplay::chooseMove(const PlayForm& play) {
     std::vector<TzTmxTile*> best;
     int bestGroup = rules::kMinGroup - 1;
     for (int cell : rules::legalMoves(play.getState())) {
-        TzTmxTile* tile = map->getTmxTileByTag(cell + 1);
+        TzTmxTile* tile = map->getTmxTileByTag(tagOfCell(cell));
         if (tile == nullptr) {
             continue;
         }

@@ -6,7 +6,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/ScreenMetrics.h"
 #include "automation/AutomationState.h"
 #include "automation/SavedKeys.h"
 #include "engine/core/Node.h"
@@ -22,6 +21,7 @@
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
@@ -159,9 +159,23 @@ void Console::advance(double seconds) {
 }
 
 void Console::tapAt(perch::Vec2 p) {
+    holdTouch(p, 0);
+}
+
+// Down, a frame, `seconds` of frames, up, a frame.
+void Console::holdTouch(perch::Vec2 p, double seconds) {
     events().queueTouch(perch::TouchPhase::Began, 0, p);
     host_.frame();
+    advance(seconds);
     events().queueTouch(perch::TouchPhase::Ended, 0, p);
+    host_.frame();
+}
+
+void Console::holdKey(int code, double seconds) {
+    events().queueKey(true, code);
+    host_.frame();
+    advance(seconds);
+    events().queueKey(false, code);
     host_.frame();
 }
 
@@ -216,6 +230,14 @@ perch::Vec2 Console::centreOf(perch::Node* node) {
 }
 
 void Console::addBuiltins() {
+    addClockCommands();
+    addInputCommands();
+    addReportCommands();
+    addStateFields();
+}
+
+// Game time and the wall clock.
+void Console::addClockCommands() {
     addCommand("wait", [this](const std::vector<std::string>& a) -> std::string {
         double s = 0;
         if (a.size() != 1 || !parseNumber(a[0], s) || s < 0 || s > kMaxSeconds) {
@@ -224,6 +246,19 @@ void Console::addBuiltins() {
         advance(s);
         return "";
     });
+    addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
+        double s = 0;
+        // Back as well as forward: a player may set the device clock back.
+        if (a.size() != 1 || !parseNumber(a[0], s) || s < -1e9 || s > 1e9 || s != std::floor(s)) {
+            return "usage: clock +SECONDS | clock -SECONDS (whole seconds)";
+        }
+        perch::WallClock::advance(static_cast<int64_t>(s));
+        return "";
+    });
+}
+
+// A finger or a key, through the same input queue as the player's.
+void Console::addInputCommands() {
     addCommand("tap", [this](const std::vector<std::string>& a) -> std::string {
         double x = 0, y = 0;
         if (a.size() == 2 && parseNumber(a[0], x) && parseNumber(a[1], y)) {
@@ -264,23 +299,14 @@ void Console::addBuiltins() {
             if (code == 0) {
                 return "unknown key '" + a[0].substr(4) + "' (" + kKeyNames + ")";
             }
-            events().queueKey(true, code);
-            host_.frame();
-            advance(s);
-            events().queueKey(false, code);
-            host_.frame();
+            holdKey(code, s);
             return "";
         }
         perch::Node* node = findTopmost(a[0]);
         if (node == nullptr) {
             return "no visible widget named '" + a[0] + "'";
         }
-        const perch::Vec2 p = centreOf(node);
-        events().queueTouch(perch::TouchPhase::Began, 0, p);
-        host_.frame();
-        advance(s);
-        events().queueTouch(perch::TouchPhase::Ended, 0, p);
-        host_.frame();
+        holdTouch(centreOf(node), s);
         return "";
     });
     addCommand("drag", [this](const std::vector<std::string>& a) -> std::string {
@@ -305,21 +331,13 @@ void Console::addBuiltins() {
         if (code == 0) {
             return std::string("usage: key NAME (") + kKeyNames + ")";
         }
-        events().queueKey(true, code);
-        host_.frame();
-        events().queueKey(false, code);
-        host_.frame();
+        holdKey(code, 0);
         return "";
     });
-    addCommand("clock", [](const std::vector<std::string>& a) -> std::string {
-        double s = 0;
-        // Back as well as forward: a player may set the device clock back.
-        if (a.size() != 1 || !parseNumber(a[0], s) || s < -1e9 || s > 1e9 || s != std::floor(s)) {
-            return "usage: clock +SECONDS | clock -SECONDS (whole seconds)";
-        }
-        perch::WallClock::advance(static_cast<int64_t>(s));
-        return "";
-    });
+}
+
+// What the game shows and holds, and the platform stand-in's video switch.
+void Console::addReportCommands() {
     addCommand("video", [](const std::vector<std::string>& a) -> std::string {
         if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) {
             return "usage: video on|off";
@@ -346,7 +364,10 @@ void Console::addBuiltins() {
         out_ << stateJson() << '\n';
         return "";
     });
+}
 
+// The fields of `state`, in the order it prints them.
+void Console::addStateFields() {
     auto& stage = perch::Stage::current();
     // Frames are summed in float steps; microseconds are all a script can mean.
     addStateField("t",

@@ -79,6 +79,12 @@ public:
 
 private:
     void addBuiltins();
+    void addClockCommands();
+    void addInputCommands();
+    void addReportCommands();
+    void addStateFields();
+    void holdTouch(perch::Vec2 designPoint, double seconds);
+    void holdKey(int code, double seconds);
 
     ConsoleHost& host_;
     std::ostream& out_;

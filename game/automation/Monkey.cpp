@@ -24,6 +24,7 @@
 #include "engine/ui/Widget.h"
 #include "forms/UIManager.h"
 #include "play/PlayForm.h"
+#include "rules/Rules.h"
 #include "save/SaveManage.h"
 
 namespace {
@@ -166,11 +167,13 @@ std::string Monkey::checkInvariants() {
         if (play->getScore() < 0) {
             return "score " + std::to_string(play->getScore()) + " is negative";
         }
-        if (play->getEnergy() < 0 || play->getEnergy() > 5) {
-            return "energy " + std::to_string(play->getEnergy()) + " is outside 0 to 5";
+        if (play->getEnergy() < 0 || play->getEnergy() > rules::kMaxEnergy) {
+            return "energy " + std::to_string(play->getEnergy()) + " is outside 0 to " +
+                   std::to_string(rules::kMaxEnergy);
         }
-        if (play->getStepTiles().size() > 5) {
-            return std::to_string(play->getStepTiles().size()) + " footprints (at most 5)";
+        if (play->getStepTiles().size() > static_cast<size_t>(rules::kMaxSteps)) {
+            return std::to_string(play->getStepTiles().size()) + " footprints (at most " +
+                   std::to_string(rules::kMaxSteps) + ")";
         }
         if (const TzTmxMap* map = play->getMap()) {
             const int cols = map->getMapTileCountOnX();

@@ -8,7 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/ui/Widget.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "automation/PlayAutomation.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,8 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/core/NumberParser.h"
+#include "engine/core/Stage.h"
+#include "engine/events/EventDispatcher.h"
 #include "forms/UIManager.h"
 #include "play/GameOverForm.h"
 #include "play/PlayForm.h"
@@ -31,7 +35,7 @@ void writeCells(JsonWriter& w, const rules::GameState& s, const std::vector<int>
 }
 
 // The game as the rules hold it: what the tiles show is drawn from this.
-void writePlay(JsonWriter& w, const rules::GameState& s) {
+void writePlay(JsonWriter& w, const rules::GameState& s, const char* energyLook) {
     w.StartObject();
     w.Key("cols");
     w.Int(s.width);
@@ -96,6 +100,8 @@ void writePlay(JsonWriter& w, const rules::GameState& s) {
     w.Int(s.scoreSinceBarrier);
     w.Key("ended");
     w.Bool(s.ended);
+    w.Key("energyButton");
+    w.String(energyLook);
     w.EndObject();
 }
 
@@ -175,9 +181,42 @@ void registerPlayAutomation(Console& console) {
             console.printPoint(Console::centreOf(tile));
             return "";
         });
+    // A hold split in two, so that other commands (a `shot`, a `state`) run while the finger is
+    // down: the energy button stepping back, for the look book.
+    auto pressed = std::make_shared<std::optional<perch::Vec2>>();
+    console.addCommand(
+        "press", [&console, pressed](const std::vector<std::string>& a) -> std::string {
+            if (a.size() != 1) {
+                return "usage: press NAME";
+            }
+            if (pressed->has_value()) {
+                return "already pressed; release first";
+            }
+            perch::Node* node = Console::findTopmost(a[0]);
+            if (node == nullptr) {
+                return "no visible widget named '" + a[0] + "'";
+            }
+            *pressed = Console::centreOf(node);
+            perch::Stage::current().events().queueTouch(perch::TouchPhase::Began, 0, **pressed);
+            console.advance(1.0 / 60.0);
+            return "";
+        });
+    console.addCommand(
+        "release", [&console, pressed](const std::vector<std::string>& a) -> std::string {
+            if (!a.empty()) {
+                return "usage: release";
+            }
+            if (!pressed->has_value()) {
+                return "nothing is pressed";
+            }
+            perch::Stage::current().events().queueTouch(perch::TouchPhase::Ended, 0, **pressed);
+            pressed->reset();
+            console.advance(1.0 / 60.0);
+            return "";
+        });
     console.addStateField("play", [](JsonWriter& w) {
         if (const PlayForm* play = runningPlayForm()) {
-            writePlay(w, play->getState());
+            writePlay(w, play->getState(), play->getEnergyLook());
         } else {
             w.Null();
         }

@@ -3,7 +3,6 @@
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "engine/core/NumberParser.h"
-#include "engine/platform/SettingsStore.h"
 #include "save/SaveManage.h"
 
 namespace {
@@ -18,10 +17,10 @@ const std::vector<SavedKey>& otherKeys() {
     return keys;
 }
 
-// Every saved value, a SAVE_ID's too, is read and written by its key in the store the game
-// uses (SaveManage does no more than that for its ids).
-perch::SettingsStore& store() {
-    return perch::SettingsStore::instance();
+// Every saved value, a SAVE_ID's too, is read and written by its key through the game's one
+// door to the store (SaveManage does no more than that for its ids).
+SaveManage& store() {
+    return *SaveManage::getInstance();
 }
 
 // Times in seconds since the epoch, kept in 64 bits.
@@ -59,13 +58,13 @@ void writeSavedState(JsonWriter& w) {
     for (const SavedKey& k : savedKeys()) {
         w.Key(k.key.c_str());
         if (k.isBool) {
-            w.Bool(store().getBool(k.key, k.fallback != 0));
+            w.Bool(store().getKeyBool(k.key, k.fallback != 0));
         } else if (isTimeKey(k.key)) {
             // The time the game reads, in full (it outgrows 32 bits in 2038): a value a 32-bit
             // build stored after the wrap shows as the time it meant, not as a negative number.
-            w.Int64(SaveManage::timeFromStore(store().getInt64(k.key, k.fallback)));
+            w.Int64(SaveManage::timeFromStore(store().getKeyInt64(k.key, k.fallback)));
         } else {
-            w.Int64(store().getInt64(k.key, k.fallback));
+            w.Int64(store().getKeyInt64(k.key, k.fallback));
         }
     }
     w.EndObject();
@@ -80,7 +79,7 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
             if (value != "true" && value != "false") {
                 return key + " takes true or false, not '" + value + "'";
             }
-            store().setBool(key, value == "true");
+            store().setKeyBool(key, value == "true");
         } else if (isTimeKey(key)) {
             long long seconds = 0;
             if (!perch::parseWholeNumber(value, seconds)) {
@@ -90,13 +89,13 @@ std::string writeSavedValue(const std::string& key, const std::string& value) {
             if (seconds < 0) {
                 return key + " takes seconds since the epoch (0 or more), not '" + value + "'";
             }
-            store().setInt64(key, seconds);
+            store().setKeyInt64(key, seconds);
         } else {
             int number = 0;
             if (!perch::parseWholeNumber(value, number)) {
                 return key + " takes a whole number, not '" + value + "'";
             }
-            store().setInt(key, number);
+            store().setKeyInt(key, number);
         }
         // As the game's own saves do: anything an earlier write could not store goes too.
         store().flush();

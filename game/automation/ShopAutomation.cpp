@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "automation/Console.h"
@@ -22,8 +23,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 #include "forms/AlertDialog.h"
-#include "forms/NotificationNames.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 
@@ -227,9 +228,44 @@ std::string tapItem(Console& console, const std::string& idText) {
     return "";
 }
 
+bool wheelNumber(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto r = perch::parseNumber(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+}
+
 }  // namespace
 
 void registerShopAutomation(Console& console) {
+    // The mouse wheel over a list: as the desktop's wheel delivers it, then a frame.
+    console.addCommand("wheel", [&console](const std::vector<std::string>& a) -> std::string {
+        constexpr const char* kUsage = "usage: wheel X Y NOTCHES | wheel NAME NOTCHES";
+        double notches = 0;
+        perch::Vec2 at;
+        if (a.size() == 3) {
+            double x = 0;
+            double y = 0;
+            if (!wheelNumber(a[0], x) || !wheelNumber(a[1], y) || std::fabs(x) > 1e6 ||
+                std::fabs(y) > 1e6) {
+                return kUsage;
+            }
+            at = {static_cast<float>(x), static_cast<float>(y)};
+        } else if (a.size() == 2) {
+            perch::Node* node = Console::findTopmost(a[0]);
+            if (node == nullptr) {
+                return "no visible widget named '" + a[0] + "'";
+            }
+            at = Console::centreOf(node);
+        } else {
+            return kUsage;
+        }
+        if (!wheelNumber(a.back(), notches) || std::fabs(notches) > 1000) {
+            return kUsage;
+        }
+        perch::Stage::current().events().queueWheel(at, static_cast<float>(notches));
+        console.advance(1.0 / 60.0);
+        return "";
+    });
     console.addCommand("save", [](const std::vector<std::string>& a) -> std::string {
         if (a.size() != 2) {
             return "usage: save KEY VALUE";

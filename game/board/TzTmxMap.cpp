@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/actions/Actions.h"
-#include "engine/core/Sprite.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
@@ -42,8 +42,9 @@ int findIndex(const std::vector<std::shared_ptr<T>>& items, int tag, TagOf tagOf
 
 }  // namespace
 
-std::shared_ptr<TzTmxMap> TzTmxMap::createMap(const std::string& tmxFile) {
+std::shared_ptr<TzTmxMap> TzTmxMap::createMap(const std::string& tmxFile, VariantDraw drawVariant) {
     auto map = std::make_shared<TzTmxMap>();
+    map->drawVariant_ = std::move(drawVariant);
     if (!map->initWithTmxFile(tmxFile)) {
         return nullptr;  // the map node has logged why
     }
@@ -170,7 +171,7 @@ void TzTmxMap::initTiles() {
             tile->setPosition(centre);
             tile->setTilePos(centre);
             tile->setTileSize(tileSize);
-            tile->setColorType(ETileColorType_BLANK);
+            tile->setColorType(ETileColorType_BLANK, drawVariant_ ? drawVariant_() : 0);
             tile->setTileDirct({x, y});
             addChild(tile, tileZ);
             tile->setTouchEnabled(true);
@@ -473,12 +474,7 @@ void TzTmxMap::finishBarrierShrink(int index) {
 }
 
 void TzTmxMap::resetMap() {
-    std::vector<int> variants;
-    variants.reserve(tiles_.size());
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-        variants.push_back(GTools::getInstance()->random(0, TzTmxTile::blankVariantCount()));
-    }
-    resetMap(variants);
+    resetMap(std::vector<int>{});
 }
 
 void TzTmxMap::resetMap(const std::vector<int>& blankVariants) {

@@ -35,9 +35,14 @@ public:
     static constexpr float kDiamondShrinkSeconds = 0.2f;
     static constexpr float kBarrierShrinkSeconds = 1.0f;
 
+    // A blank tile's variant as the game draws it (through the rules' draws).
+    using VariantDraw = std::function<int()>;
+
     // Null (one log line) when the file cannot be loaded, or lacks one of the layers
-    // background2, background3 and background4 with a tile in every cell.
-    static std::shared_ptr<TzTmxMap> createMap(const std::string& tmxFile);
+    // background2, background3 and background4 with a tile in every cell. The tiles built take
+    // their blank variants from `drawVariant`, in tag order; without it, the first variant.
+    static std::shared_ptr<TzTmxMap> createMap(const std::string& tmxFile,
+                                               VariantDraw drawVariant = {});
 
     TzTmxMap();
     ~TzTmxMap() override;
@@ -73,8 +78,8 @@ public:
     // barrierCount is left as it is.
     virtual void hideBarrierByTag(int tag, const Callback& done);
 
-    // Back to a fresh board: every tile blank without a barrier, every mark, diamond and
-    // barrier hidden (diamonds and barriers through their shrink).
+    // Back to a fresh board: every tile blank (the first variant) without a barrier, every mark,
+    // diamond and barrier hidden (diamonds and barriers through their shrink).
     virtual void resetMap();
     // The same with each tile's blank variant given, in tag order (the rules draw them).
     void resetMap(const std::vector<int>& blankVariants);
@@ -104,6 +109,7 @@ private:
     void finishBarrierShrink(int index);
     static void setBarrierText(perch::Widget* barrier, int count);
 
+    VariantDraw drawVariant_;
     std::vector<std::shared_ptr<TzTmxTile>> tiles_;
     // Whether every tile's tag is its place plus one, as last checked.
     mutable unsigned long tagsCheckedAt_ = ~0ul;

@@ -2,9 +2,8 @@
 
 #include <array>
 
+#include "engine/core/Log.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/platform/Log.h"
-#include "util/GTools.h"
 
 namespace {
 
@@ -94,13 +93,7 @@ int TzTmxTile::blankVariantCount() {
 }
 
 void TzTmxTile::setColorType(ETileColorType color) {
-    if (imageFor(color) == nullptr) {
-        perch::log("tile %d: no look %d", tileTag_, static_cast<int>(color));
-        return;
-    }
-    const int variant =
-        color == ETileColorType_BLANK ? GTools::getInstance()->random(0, blankVariantCount()) : 0;
-    setColorType(color, variant);
+    setColorType(color, 0);
 }
 
 void TzTmxTile::setColorType(ETileColorType color, int blankVariant) {
@@ -118,7 +111,7 @@ void TzTmxTile::setColorType(ETileColorType color, int blankVariant) {
 }
 
 void TzTmxTile::backBlank() {
-    backBlank(GTools::getInstance()->random(0, blankVariantCount()));
+    backBlank(0);
 }
 
 void TzTmxTile::backBlank(int blankVariant) {

@@ -9,6 +9,15 @@
 #include "engine/core/Geometry.h"
 #include "engine/ui/ImageView.h"
 
+// Tiles are tagged 1 .. W x H, row by row from the bottom left, and 0 is no tile; the rules
+// number the same cells from 0.
+constexpr int cellOfTag(int tag) {
+    return tag - 1;
+}
+constexpr int tagOfCell(int cell) {
+    return cell + 1;
+}
+
 // One cell of the board: an image that shows blank or one of the three colours, knows its cell
 // and tag, and reports taps. It carries the cell's diamond and barrier state; the map draws them.
 class TzTmxTile : public perch::ImageView {
@@ -34,6 +43,8 @@ public:
         tileTag_ = tag;
         ++retagCount_;
     }
+    // The rules' number of the tile's cell.
+    int getCell() const { return cellOfTag(getTileTag()); }
     // Bumped by every setTileTag, so a board knows when its tags may have changed.
     static unsigned long retagCount() { return retagCount_; }
     // The cell centre in map coordinates.
@@ -54,12 +65,12 @@ public:
     virtual int getBarrierCount() const { return barrierCount_; }
     virtual void setBarrierCount(int count) { barrierCount_ = count; }
 
-    // Sets the look and its image; blank also picks one of the blank variants at random.
-    // A value outside the four looks is refused with a log line.
-    void setColorType(ETileColorType color);
-    // The same with the blank variant chosen by the caller (the rules draw it), so nothing is
-    // drawn here.
+    // Sets the look and its image, a blank in the variant chosen by the caller (the game draws
+    // it through the rules), so nothing is drawn here. A value outside the four looks is refused
+    // with a log line.
     void setColorType(ETileColorType color, int blankVariant);
+    // The same, a blank in the first variant.
+    void setColorType(ETileColorType color);
     // Blank again after an elimination, with a small burst at the tile's centre.
     void backBlank();
     void backBlank(int blankVariant);

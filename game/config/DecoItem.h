@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 class JsonRecord;
@@ -12,8 +13,12 @@ public:
     DecoItem() = default;
     virtual ~DecoItem() = default;
 
-    // "Name" and "Desc" are message ids, turned into text in the language of this moment.
-    static std::unique_ptr<DecoItem> fromJson(JsonRecord& record, const MessageList& messages);
+    // "Name" and "Desc" are message ids, turned into text in the language of this moment. Null,
+    // with a note on the record, for a bird that cannot be sold safely: a price that is not a
+    // whole number of diamonds from 0 up, or an unlock key that is empty or one of `takenKeys`
+    // (the store's other keys).
+    static std::unique_ptr<DecoItem> fromJson(JsonRecord& record, const MessageList& messages,
+                                              const std::set<std::string>& takenKeys);
 
     // Positive; the value saved as the chosen bird.
     virtual int getID() const { return ID; }

@@ -1,9 +1,11 @@
 #include "config/ItemList.h"
 
+#include <set>
+#include <string>
+
 #include "config/ConfigDataCenter.h"
 #include "config/JsonRecord.h"
 #include "config/MessageList.h"
-#include "engine/platform/SettingsStore.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
 
@@ -76,12 +78,23 @@ void ItemList::build(const MessageList* messages) {
                                    signItems_.push_back(SignItem::fromJson(record));
                                    return signItems_.back()->getID();
                                });
+    // A bird's flag shares the store with the game's own values and with the other birds.
+    std::set<std::string> takenKeys = {kLoginDayKey, kLoginTimeKey};
+    for (int id = 0; id <= PS_SAVE_ID_MAX; ++id) {
+        takenKeys.insert(SaveMapping::getSaveKey(static_cast<SAVE_ID>(id)));
+    }
     JsonRecord::forEachElement(
-        config->decoitem(), ConfigDataCenter::kDecoItemFile, [this, messages](JsonRecord& record) {
+        config->decoitem(), ConfigDataCenter::kDecoItemFile,
+        [this, messages, &takenKeys](JsonRecord& record) {
             // Names are fixed in the language of this moment.
             const MessageList& texts =
                 messages != nullptr ? *messages : *MessageList::getInstance();
-            decoItems_.push_back(DecoItem::fromJson(record, texts));
+            auto item = DecoItem::fromJson(record, texts, takenKeys);
+            if (!item) {
+                return record.getPosition() * -1 - (1 << 20);  // refused: no id of its own
+            }
+            takenKeys.insert(item->getFUnlockKey());
+            decoItems_.push_back(std::move(item));
             return decoItems_.back()->getID();
         });
     JsonRecord::forEachElement(config->moregameitem(), ConfigDataCenter::kMoreGameItemFile,
@@ -117,25 +130,27 @@ bool ItemList::isLoginRewardAvailable() const {
     const int64_t now = GTools::getInstance()->currentMachineTime();
     const int64_t last = getLastLoginTime();
     if (last >= now) {
-        // The clock was set back, or a reward was taken this very second.
+        // The clock was set back, or a reward was taken this very second. A claim more than a
+        // wait ahead counts from now, so a clock once set far ahead cannot lock the ladder.
+        if (last - now > kLoginWait) {
+            SaveManage::getInstance()->saveSignIn(getLoginDay(), now);
+        }
         return false;
     }
-    return now - last >= kLoginWait && getLoginDay() < kLoginDays;
+    // Compared without a difference that a saved time far in the past would overflow.
+    return last <= now - kLoginWait && getLoginDay() < kLoginDays;
 }
 
 int ItemList::getLoginDay() const {
-    return perch::SettingsStore::instance().getInt(kLoginDayKey, 0);
+    return SaveManage::getInstance()->getSignInDay();
 }
 
 int64_t ItemList::getLastLoginTime() const {
-    return SaveManage::timeFromStore(perch::SettingsStore::instance().getInt64(kLoginTimeKey, 0));
+    return SaveManage::getInstance()->getSignInTime();
 }
 
 void ItemList::saveLastLoginTime(int day, int64_t time) const {
-    auto& store = perch::SettingsStore::instance();
-    store.setInt(kLoginDayKey, day);
-    store.setInt64(kLoginTimeKey, time);
-    store.flush();
+    SaveManage::getInstance()->saveSignIn(day, time);
 }
 
 std::vector<DecoItem*> ItemList::getDecoItemList() const {

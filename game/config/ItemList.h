@@ -9,6 +9,8 @@
 #include "config/MoreGameItem.h"
 #include "config/SignItem.h"
 #include "engine/core/Object.h"
+#include "rules/Rewards.h"
+#include "save/SaveManage.h"
 
 class MessageList;
 
@@ -29,13 +31,11 @@ public:
     Barrier* getBarrierByScore(int score) const;
 
     // --- the daily sign-in -----------------------------------------------------------------
-    // Saved straight in the settings store: the day of the last reward collected (0 before the
-    // first, then 1 to 7) and when it was collected, in seconds since the epoch (0 before).
-    static constexpr const char* kLoginDayKey = "Enum_SaveID_LoginDay";
-    static constexpr const char* kLoginTimeKey = "Enum_SaveID_LoginDateTime";
-    static constexpr int kLoginDays = 7;
-    // A reward waits a full day after the one before.
-    static constexpr int64_t kLoginWait = 86400;
+    // Saved through SaveManage: the day of the last reward collected and when.
+    static constexpr const char* kLoginDayKey = SaveManage::kSignInDayKey;
+    static constexpr const char* kLoginTimeKey = SaveManage::kSignInTimeKey;
+    static constexpr int kLoginDays = rules::kSignInDays;
+    static constexpr int64_t kLoginWait = rules::kSignInWait;
 
     std::vector<SignItem*> getLoginRewardList() const;
     // The first reward whose id is the day, or null.

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace {
 
@@ -52,6 +52,7 @@ void JsonRecord::forEachElement(const rapidjson::Document* doc, const std::strin
         perch::log("config file %s: the root is not an array; no records", path.c_str());
         return;
     }
+    int position = 0;
     int notObjects = 0;
     int records = 0;
     int ignored = 0;
@@ -62,6 +63,7 @@ void JsonRecord::forEachElement(const rapidjson::Document* doc, const std::strin
     std::set<int> repeated;
     std::vector<std::string> duplicates;
     for (const auto& element : doc->GetArray()) {
+        ++position;
         if (!element.IsObject()) {
             ++notObjects;
             continue;
@@ -71,7 +73,7 @@ void JsonRecord::forEachElement(const rapidjson::Document* doc, const std::strin
             continue;
         }
         ++records;
-        JsonRecord record(element);
+        JsonRecord record(element, position);
         const int id = build(record);
         if (!ids.insert(id).second && repeated.insert(id).second) {
             duplicates.push_back(std::to_string(id));

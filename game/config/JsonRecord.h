@@ -15,7 +15,11 @@ public:
     // that link tables (bird names) quadratic. Elements past the limit are ignored.
     static constexpr int kMaxRecords = 1024;
 
-    explicit JsonRecord(const rapidjson::Value& object) : object_(object) {}
+    // `position`: where the element stands in its file's array, from 1, for reports.
+    explicit JsonRecord(const rapidjson::Value& object, int position = 0)
+        : object_(object), position_(position) {}
+
+    int getPosition() const { return position_; }
 
     // A JSON integer in the 32-bit signed range; anything else reads 0.
     int getInt(const char* key);
@@ -37,6 +41,7 @@ public:
 
 private:
     const rapidjson::Value& object_;
+    int position_ = 0;
     int faults_ = 0;
     std::vector<std::string> notes_;
 };

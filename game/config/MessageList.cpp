@@ -2,7 +2,7 @@
 
 #include "config/ConfigDataCenter.h"
 #include "config/JsonRecord.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 
 namespace {
 MessageList* g_messageList = nullptr;

@@ -3,24 +3,13 @@
 #include <cstdio>
 
 #include "engine/actions/Actions.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 #include "util/GTools.h"
-
-namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
-
-}  // namespace
 
 BuySuccessForm::BuySuccessForm() : Form(WINDOW_ID_BUY_SUCCESS) {}
 

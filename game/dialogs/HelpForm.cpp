@@ -1,7 +1,7 @@
 #include "dialogs/HelpForm.h"
 
 #include "config/MessageList.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/text/Label.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
@@ -9,9 +9,6 @@
 #include "util/GTools.h"
 
 namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
 
 #ifndef __ANDROID__
 // Message.json: the keyboard and controller line under the picture (a phone has neither).

@@ -3,25 +3,18 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 bool shown(const perch::Widget* w) {
     return w != nullptr && w->isVisible();

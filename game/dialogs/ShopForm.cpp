@@ -5,30 +5,23 @@
 #include "app/GameScene.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NavMenuForm.h"
-#include "forms/NotificationNames.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 void setShown(perch::Widget* widget, bool shown) {
     if (widget != nullptr) {
@@ -181,7 +174,7 @@ void ShopForm::refresh(perch::Object* /*sender*/) {
 }
 
 void ShopForm::onClickedItemCallBack(perch::Widget* row) {
-    if (row == nullptr) {
+    if (row == nullptr || closing_) {
         return;
     }
     playClick();
@@ -191,7 +184,7 @@ void ShopForm::onClickedItemCallBack(perch::Widget* row) {
 
 void ShopForm::onClickedBuyCallBack(perch::Widget* button) {
     DecoItem* item = ItemList::getInstance()->getDecoItemById(selectedItemID);
-    if (item == nullptr) {
+    if (item == nullptr || closing_) {
         return;
     }
     playClick();
@@ -216,6 +209,10 @@ void ShopForm::onClickedBuyCallBack(perch::Widget* button) {
 }
 
 void ShopForm::onClickedPlayCallBack(perch::Widget* button) {
+    if (closing_) {
+        // The shop is fading out: the game it would start dies with it, half begun.
+        return;
+    }
     playClick();
     delayEnableWidget(button, kButtonRest);
     if (DecoItem* item = ItemList::getInstance()->getDecoItemById(selectedItemID)) {
@@ -231,6 +228,7 @@ void ShopForm::onClickedPlayCallBack(perch::Widget* button) {
 }
 
 void ShopForm::closeForm(perch::Object* sender) {
+    closing_ = true;
     Form::closeForm(sender);
     closeFormAction2(rootWidget.get(), kBackground, kContent);
 }

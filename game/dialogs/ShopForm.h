@@ -67,4 +67,6 @@ private:
     perch::Widget* itemPage = nullptr;
     perch::ListView* itemListView = nullptr;
     int selectedItemID = 0;
+    // Set once the shop fades out; it then takes no more taps.
+    bool closing_ = false;
 };

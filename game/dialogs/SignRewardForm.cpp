@@ -1,35 +1,29 @@
 #include "dialogs/SignRewardForm.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "config/ItemList.h"
 #include "config/Message.h"
 #include "config/MessageList.h"
 #include "config/SignItem.h"
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
+#include "meta/DayReward.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
 // The button's look while there is nothing to collect, over its grey image.
 const perch::Color3B kGreyTint{190, 190, 190};
 const perch::Color3B kNoTint{255, 255, 255};
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 std::string messageText(int id) {
     const Message* message = MessageList::getInstance()->getMessageByID(id);
@@ -97,7 +91,6 @@ void SignRewardForm::buildInterface() {
     if (signButton != nullptr) {
         signButton->addClickEventListener([this](perch::Widget* w) { onClickSignCallBack(w); });
     }
-    tools().setWidgetText(tools().getWidget(center, "Txt_Btn"), messageText(kMsgCollect));
 
     if (perch::Widget* list = widget("Panel_RewardList")) {
         const int count = static_cast<int>(list->getChildrenCount());
@@ -133,17 +126,21 @@ void SignRewardForm::drawDay(perch::Widget* panel, int day, int lastTaken, bool 
         // A day with nothing configured keeps the layout's look.
         return;
     }
-    const int next = std::min(lastTaken + 1, ItemList::kLoginDays);
+    // The saved day is not ours to trust: past the ladder's end it is the end.
+    const int next = lastTaken >= ItemList::kLoginDays ? ItemList::kLoginDays : lastTaken + 1;
+    // A bird the player already has, not yet given: its diamonds instead, and the card says so.
+    const bool ownedBird = day > lastTaken && DayReward::isOwnedBird(*reward);
+    const int amountShown = ownedBird ? DayReward::diamonds(*reward) : reward->getFNumber();
     perch::Widget* caption = tools().getWidget(panel, "Txt_Day");
     tools().setWidgetText(caption, messageText(reward->getFTitle()));
     if (auto* image = dynamic_cast<perch::ImageView*>(tools().getWidget(panel, "Img_Reward"))) {
         image->setVisible(true);
         image->ignoreContentAdaptWithSize(true);
-        image->loadTexture(reward->getFIcon());
+        image->loadTexture(ownedBird ? DayReward::kOwnedBirdIcon : reward->getFIcon());
     }
     perch::Widget* count = tools().getWidget(panel, "Txt_RewardCount");
     char amount[16];
-    std::snprintf(amount, sizeof amount, "%d", reward->getFNumber());
+    std::snprintf(amount, sizeof amount, "%d", amountShown);
     tools().setWidgetText(count, amount);
     setShown(count, false);
     perch::Widget* shade = tools().getWidget(panel, "Img_ItemSd");
@@ -165,7 +162,7 @@ void SignRewardForm::drawDay(perch::Widget* panel, int day, int lastTaken, bool 
             tools().setWidgetText(caption, messageText(kMsgToday));
         }
     }
-    if (reward->getFNumber() < 1) {
+    if (amountShown < 1) {
         setShown(count, false);
     }
 }
@@ -175,6 +172,9 @@ void SignRewardForm::drawButton(bool available) {
         return;
     }
     signButton->setEnabled(available);
+    // Nothing to collect now: the button says when there will be.
+    tools().setWidgetText(tools().getWidget(signButton, "Txt_Btn"),
+                          messageText(available ? kMsgCollect : kMsgTomorrow));
     // The tint reaches the caption too, so the whole button reads "nothing to collect".
     signButton->setColor(available ? kNoTint : kGreyTint);
 }
@@ -182,6 +182,9 @@ void SignRewardForm::drawButton(bool available) {
 void SignRewardForm::onClickSignCallBack(perch::Widget* /*sender*/) {
     SoundManage::getInstance()->playSound(RES_SOUND_ID_CLICK, false, false);
     ItemList* items = ItemList::getInstance();
+    // What the dialog showed when it was drawn may be stale (the clock moved meanwhile): only
+    // what is collectable now counts.
+    refresh(nullptr);
     SignItem* reward = items->getLoginRewardByDay(claimDay);
     if (reward == nullptr) {
         return;

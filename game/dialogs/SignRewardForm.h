@@ -26,6 +26,8 @@ public:
     // "Today!" on the card that can be collected now; the button's caption.
     static constexpr int kMsgToday = 1;
     static constexpr int kMsgCollect = 9;
+    // What the grey button says once today's reward is taken.
+    static constexpr int kMsgTomorrow = 407;
 
     SignRewardForm();
     ~SignRewardForm() override;

@@ -5,30 +5,19 @@
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "config/MessageList.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
 #include "forms/AlertDialog.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "meta/DiamondBalance.h"
 #include "meta/Permission.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
-
-namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
-
-}  // namespace
 
 UnlockItemForm::UnlockItemForm() : Form(WINDOW_ID_UNLOCK_ITEM) {}
 
@@ -148,6 +137,12 @@ void UnlockItemForm::buy() {
     }
     const int balance = DiamondBalance::get();
     const int price = item->getFNumber();
+    if (price < 0 || item->getFUnlockKey().empty()) {
+        // Nothing to unlock, or a price that would pay the player: no diamonds change hands.
+        perch::log("unlock dialog: bird %d cannot be bought (price %d, unlock key \"%s\")", itemID,
+                   price, item->getFUnlockKey().c_str());
+        return;
+    }
     if (balance < price) {
         if (menu != nullptr) {
             menu->showAlertDialog(kMsgTooFewDiamonds, true, {});

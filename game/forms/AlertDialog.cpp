@@ -9,9 +9,6 @@
 
 namespace {
 
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
 void setCaption(perch::Node* root, const std::string& name, int msg) {
     if (auto* text = dynamic_cast<perch::Text*>(GTools::getInstance()->getWidget(root, name))) {
         text->setString(MessageList::getInstance()->getMessageTextByID(msg));

@@ -1,16 +1,16 @@
 #include "forms/Form.h"
 
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Widget.h"
 #include "forms/KeyTouch.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/SupSDK.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 using perch::Call;
 using perch::Delay;
@@ -153,6 +153,10 @@ void Form::refresh(perch::Object* /*sender*/) {}
 void Form::closeForm(perch::Object* /*sender*/) {}
 
 void Form::show() {}
+
+GTools& Form::tools() {
+    return *GTools::getInstance();
+}
 
 std::weak_ptr<Form> Form::weakSelf() {
     return std::static_pointer_cast<Form>(weak_from_this().lock());

@@ -15,6 +15,8 @@ class ParticleSystem;
 class Widget;
 }  // namespace perch
 
+class GTools;
+
 // Base of every screen and dialog: a layer that carries its window id, answers the back key
 // while it is in the running scene, can ask for a rewarded video and hear when it was watched,
 // and offers the press, delay, open/close and particle effects all screens share.
@@ -139,6 +141,13 @@ public:
     void showRewardVideo(const std::string& key);
 
 protected:
+    // The two panels of a dialog's layout that its open and close effects move: the dimmed
+    // backdrop and the content in front of it.
+    static constexpr const char* kBackground = "Panel_Game";
+    static constexpr const char* kContent = "Panel_Center";
+    // The general tools (widget lookup and placement, time, language).
+    static GTools& tools();
+
     // The frame every full-screen dialog shares: the backdrop "Img_Bg" scaled to the window's
     // height, the content panel sized to the window and pinned by layout code 5, and the
     // panel "Panel_Decoration" with its six ornaments placed for the screen. Returns the

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "forms/Form.h"
 
 bool UIManager::inRange(WINDOW_ID id, const char* operation) {

@@ -19,3 +19,29 @@ enum WINDOW_ID : int {
     WINDOW_ID_HELP = 39,
     WINDOW_ID_COUNT = 40,
 };
+
+// Whether the form of that id is a dialog: while one is open on the home screen a new window
+// shape waits for it to close (Relayout). Every id is answered here, so a new id does not build
+// until it is sorted.
+constexpr bool isDialogWindow(WINDOW_ID id) {
+    switch (id) {
+        case WINDOW_ID_ALERT:
+        case WINDOW_ID_UNLOCK_ITEM:
+        case WINDOW_ID_BUY_SUCCESS:
+        case WINDOW_ID_SHOP:
+        case WINDOW_ID_SETTING:
+        case WINDOW_ID_GIFT_REWARD:
+        case WINDOW_ID_SIGN_REWARD:
+        case WINDOW_ID_GAME_OVER:
+        case WINDOW_ID_HELP:
+            return true;
+        case WINDOW_ID_NONE:
+        case WINDOW_ID_LOADING:
+        case WINDOW_ID_HOME:
+        case WINDOW_ID_NAV_MENU:
+        case WINDOW_ID_PLAY:
+        case WINDOW_ID_COUNT:
+            return false;
+    }
+    return false;
+}

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/platform/Log.h"
 #include "util/GTools.h"
 
 using FingerRecognizer::E_INPUT_CLICK;

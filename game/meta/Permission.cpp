@@ -2,9 +2,9 @@
 
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/SettingsStore.h"
-#include "meta/PlatformQueries.h"
+#include "engine/core/Log.h"
+#include "platform/PlatformQueries.h"
+#include "save/SaveManage.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ Permission* g_permission = nullptr;
 
 // The flag is stored under the key string itself; absent means locked.
 bool isUnlocked(const DecoItem& item) {
-    return perch::SettingsStore::instance().getBool(item.getFUnlockKey(), false);
+    return SaveManage::getInstance()->isUnlocked(item.getFUnlockKey());
 }
 
 }  // namespace
@@ -64,7 +64,5 @@ void Permission::unlockDecoItemPermission(int id) {
         perch::log("permission: bird %d has no unlock key; nothing unlocked", id);
         return;
     }
-    perch::SettingsStore& store = perch::SettingsStore::instance();
-    store.setBool(item->getFUnlockKey(), true);
-    store.flush();
+    SaveManage::getInstance()->unlock(item->getFUnlockKey());
 }

@@ -2,7 +2,6 @@
 
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
-#include "engine/platform/SettingsStore.h"
 #include "save/SaveManage.h"
 
 namespace {
@@ -33,7 +32,7 @@ void Player::reset() {
     if (chosen >= 1) {
         const DecoItem* item = items().getDecoItemById(chosen);
         if (item == nullptr || item->getFLockType() != kVideoLockType ||
-            perch::SettingsStore::instance().getBool(item->getFUnlockKey(), false)) {
+            saves->isUnlocked(item->getFUnlockKey())) {
             return;  // the choice stands
         }
     }

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "platform/SupSDK.h"
 #include "platform/UrlEncode.h"
 #include "platform/VideoOverlay.h"
@@ -51,8 +51,11 @@ void DesktopBridge::showVideo() {
         perch::log("DesktopBridge: no running scene to play a video on");
         return;
     }
-    auto overlay = VideoOverlay::create([] {
-        SupSDK::onAdRewarded();
+    // As a phone's ad network does: a video closed before its end is not rewarded.
+    auto overlay = VideoOverlay::create([](bool watched) {
+        if (watched) {
+            SupSDK::onAdRewarded();
+        }
         SupSDK::onAdClosed();
     });
     if (!overlay) {

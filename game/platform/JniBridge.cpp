@@ -2,8 +2,8 @@
 
 #ifdef BRAMBLE_HAVE_JNI
 
+#include "engine/core/Log.h"
 #include "engine/platform/Jni.h"
-#include "engine/platform/Log.h"
 
 using perch::Jni;
 

@@ -1,10 +1,10 @@
 #include "platform/SupSDK.h"
 
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
-#include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/JniBridge.h"
+#include "util/NotificationNames.h"
 
 #ifdef BRAMBLE_HAVE_JNI
 #include "engine/platform/Jni.h"

@@ -6,10 +6,11 @@
 
 #include "config/MessageList.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
+#include "engine/render/Sprite.h"
 
-std::shared_ptr<VideoOverlay> VideoOverlay::create(std::function<void()> onFinished) {
+std::shared_ptr<VideoOverlay> VideoOverlay::create(std::function<void(bool)> onFinished) {
     auto overlay = perch::createInit<VideoOverlay>();
     if (overlay) {
         overlay->onFinished_ = std::move(onFinished);
@@ -31,19 +32,60 @@ bool VideoOverlay::init() {
     }
     addChild(dim, 0);
 
-    // In the player's language; the font found first is the one that covers it.
-    auto title = perch::Label::create(text(kTitleMessage, "Video"), kFont, 64);
-    title->setPosition(size.width / 2, size.height * 0.58f);
-    addChild(title, 1, std::string("Txt_Video"));
+    // A card in the game's own style: the title on its ribbon, a ring of beads that go out one
+    // by one round the seconds left, what is going on, and how to end it. In the player's
+    // language; the font found first is the one that covers it.
+    const perch::Vec2 centre(size.width / 2, size.height / 2);
+    if (auto card = perch::Sprite::create(kCardImage)) {
+        card->setPosition(centre);
+        addChild(card, 1, std::string("Img_VideoCard"));
+    }
+    if (auto ribbon = perch::Sprite::create(kRibbonImage)) {
+        ribbon->setPosition(centre + perch::Vec2(0, 190));
+        addChild(ribbon, 2, std::string("Img_VideoRibbon"));
+    }
+    auto title = perch::Label::create("", kFont, 44);
+    title->enableOutline(kNavy, 3);
+    title->setString(text(kTitleMessage, "Video"));
+    title->setPosition(centre + perch::Vec2(0, 198));
+    addChild(title, 3, std::string("Txt_Video"));
 
-    countdown_ = perch::Label::create("", kFont, 96);
+    for (int i = 0; i < kRingBeads; ++i) {
+        // Clockwise from the top, as a clock's hand runs.
+        const double angle = 2.0 * 3.14159265358979 * i / kRingBeads;
+        auto bead = perch::Sprite::create(kBeadImage);
+        if (!bead) {
+            break;
+        }
+        bead->setPosition(centre +
+                          perch::Vec2(static_cast<float>(kRingRadius * std::sin(angle)),
+                                      20.0f + static_cast<float>(kRingRadius * std::cos(angle))));
+        addChild(bead, 2);
+        beads_.push_back(bead.get());
+    }
+    if (auto camera = perch::Sprite::create(kCameraImage)) {
+        camera->setPosition(centre + perch::Vec2(0, 62));
+        camera->setScale(0.7f);
+        addChild(camera, 2, std::string("Img_VideoCamera"));
+    }
+
+    countdown_ = perch::Label::create("", kFont, 72);
     countdown_->setTextColor({255, 214, 90, 255});
-    countdown_->setPosition(size.width / 2, size.height * 0.46f);
-    addChild(countdown_, 1, std::string("Txt_Countdown"));
+    countdown_->enableOutline(kNavy, 4);
+    countdown_->setPosition(centre + perch::Vec2(0, 4));
+    addChild(countdown_, 3, std::string("Txt_Countdown"));
 
-    auto hint = perch::Label::create(text(kSkipMessage, "Tap to skip"), kFont, 32);
-    hint->setPosition(size.width / 2, size.height * 0.34f);
-    addChild(hint, 1, std::string("Txt_Skip"));
+    auto playing = perch::Label::create("", kFont, 28);
+    playing->setTextColor(kNavy);
+    playing->setString(text(kPlayingMessage, "Your video is playing"));
+    playing->setPosition(centre + perch::Vec2(0, -120));
+    addChild(playing, 3, std::string("Txt_Playing"));
+
+    auto hint = perch::Label::create("", kFont, 30);
+    hint->enableOutline(kNavy, 3);
+    hint->setString(text(kSkipMessage, "Tap to skip"));
+    hint->setPosition(centre + perch::Vec2(0, -250));
+    addChild(hint, 3, std::string("Txt_Skip"));
 
     touch_ = perch::TouchListener::create();
     touch_->setSwallowTouches(true);
@@ -109,6 +151,12 @@ void VideoOverlay::update(float dt) {
 void VideoOverlay::refreshCountdown() {
     const int seconds = static_cast<int>(std::ceil(getRemaining() - 1e-4));
     countdown_->setString(std::to_string(std::max(seconds, 1)));
+    // The beads still lit are the time still to run.
+    const double left = getRemaining() / kDuration;
+    for (size_t i = 0; i < beads_.size(); ++i) {
+        const bool lit = static_cast<double>(i) < left * static_cast<double>(beads_.size());
+        beads_[i]->setColor(lit ? kLitBead : kSpentBead);
+    }
 }
 
 void VideoOverlay::finish() {
@@ -119,6 +167,6 @@ void VideoOverlay::finish() {
     onFinished_ = nullptr;
     removeFromParent();
     if (onFinished) {
-        onFinished();
+        onFinished(!skipped_);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 
 // The bird's shadow on the ground: it stays on the bird's cell while the figure bobs above it,
 // and shrinks and pales a little as the figure rises, so the cell the bird stands on is always

@@ -1,11 +1,13 @@
 #include "play/GameOverForm.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/HomeForm.h"
+#include "config/MessageList.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
@@ -16,13 +18,6 @@
 #include "util/GTools.h"
 
 namespace {
-
-const char* const kBackground = "Panel_Game";
-const char* const kContent = "Panel_Center";
-
-GTools& tools() {
-    return *GTools::getInstance();
-}
 
 bool shown(const perch::Widget* w) {
     return w != nullptr && w->isVisible();
@@ -104,6 +99,12 @@ void GameOverForm::buildInterface() {
         tools().refreshPositionByScreen(center, "Panel_MainMenu", false);
     }
     answer("Btn_MainMenu", &GameOverForm::onClickedMainMenuCallBack);
+    // Each choice says what it does, in the player's language.
+    for (const auto& [name, id] :
+         {std::pair{"Txt_Continue", kMsgContinue}, std::pair{"Txt_Restart", kMsgRestart},
+          std::pair{"Txt_MainMenu", kMsgHome}}) {
+        tools().setWidgetText(widget(name), MessageList::getInstance()->getMessageTextByID(id));
+    }
 
     showFormAction2(rootWidget.get(), kBackground, kContent);
 }

@@ -21,6 +21,10 @@ public:
     static constexpr const char* kLayout = "ui/UI_GameOverDialog.csb";
     static constexpr const char* kContinueVideoKey = "Video_ContinueGame_Key";
     static constexpr float kButtonRest = 0.5f;
+    // The captions of continue (with a video), restart and home.
+    static constexpr int kMsgContinue = 406;
+    static constexpr int kMsgRestart = 404;
+    static constexpr int kMsgHome = 405;
 
     GameOverForm();
 

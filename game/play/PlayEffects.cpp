@@ -7,7 +7,7 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/actions/Actions.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
@@ -28,6 +28,7 @@ bool& teachingFlag() {
 constexpr perch::Color4B kOutline{45, 58, 74, 255};  // the art's navy outline
 constexpr perch::Color4B kPointsColour{255, 255, 255, 255};
 constexpr perch::Color4B kComboColour{255, 214, 90, 255};
+constexpr perch::Color3B kRefusedTint{255, 150, 150};
 
 using perch::EaseType;
 
@@ -172,37 +173,72 @@ void PlayEffects::landed(const rules::Landing& landing, const rules::GameState& 
                 perch::RemoveSelf::create(),
             }));
         }
-        // From the second eliminating landing in a row: the multiplier this one scored with.
+        // A flash that grows with the group: three tiles make a small one, a big group a big one.
+        if (auto burst = perch::Sprite::create(kBurstImage)) {
+            burst->setName(kBurstName);
+            burst->setPosition(centre);
+            const float grown = burstScale(n);
+            burst->setScale(grown * 0.4f);
+            addChild(burst, 3);
+            burst->runAction(perch::Sequence::create({
+                perch::Spawn::create({
+                    eased(EaseType::QuadOut, perch::ScaleTo::create(0.32f, grown)),
+                    perch::Sequence::create(
+                        {perch::Delay::create(0.12f), perch::FadeOut::create(0.26f)}),
+                }),
+                perch::RemoveSelf::create(),
+            }));
+        }
+        // From the second eliminating landing in a row: the multiplier this one scored with,
+        // rising from the group that went, larger the longer the run.
         const int combo = landing.comboBefore + 1;
         if (combo >= 2) {
             if (perch::Node* old = over_->getChildByName(kComboName)) {
                 old->removeFromParent();
             }
-            const float size = std::min(76.0f + 12.0f * static_cast<float>(combo - 2), 136.0f);
             // U+00D7, the multiplication sign.
-            if (auto banner = perch::Label::create("", kFont, size)) {
+            if (auto banner = perch::Label::create("", kFont, comboFontSize(combo))) {
                 banner->setName(kComboName);
                 banner->setTextColor(kComboColour);
                 banner->enableOutline(kOutline, 5);
                 banner->setString("\xC3\x97" + std::to_string(combo));
                 const float w = static_cast<float>(state.width) * map_->getMapTileSize().width;
                 const float h = static_cast<float>(state.height) * map_->getMapTileSize().height;
-                banner->setPosition(w * 0.5f, h * 0.62f);
+                // Above the "+N", or below it near the top, so the HUD never cuts it.
+                const float half = banner->getContentSize().width * 0.5f;
+                const float x =
+                    std::clamp(centre.x, std::min(half, w * 0.5f), std::max(w - half, w * 0.5f));
+                const float above = centre.y + kComboLift;
+                const float y = above + kComboRoom <= h ? above : centre.y - kComboLift;
+                banner->setPosition(x, y);
                 banner->setScale(0.2f);
                 banner->setRotation(-6.0f);
                 over_->addChild(banner, 2);
                 banner->runAction(perch::Sequence::create({
-                    eased(EaseType::BackOut, perch::ScaleTo::create(0.28f, 1.0f)),
+                    perch::Spawn::create({
+                        eased(EaseType::BackOut, perch::ScaleTo::create(0.28f, 1.0f)),
+                        eased(EaseType::QuadOut, perch::MoveBy::create(0.28f, {0, 40})),
+                    }),
                     perch::Delay::create(0.45f),
                     perch::Spawn::create({
                         perch::FadeOut::create(0.3f),
                         perch::ScaleTo::create(0.3f, 1.25f),
+                        perch::MoveBy::create(0.3f, {0, 30}),
                     }),
                     perch::RemoveSelf::create(),
                 }));
             }
         }
     }
+}
+
+float PlayEffects::comboFontSize(int combo) {
+    return std::min(72.0f + 16.0f * static_cast<float>(std::max(combo, 2) - 2), 150.0f);
+}
+
+float PlayEffects::burstScale(size_t groupSize) {
+    const float extra = static_cast<float>(groupSize > 3 ? groupSize - 3 : 0);
+    return std::min(1.0f + 0.22f * extra, 2.6f);
 }
 
 void PlayEffects::writeScore(int value) {
@@ -237,12 +273,19 @@ void PlayEffects::refused(TzTmxTile* /*tile*/) {
     }
     body->stopActionByTag(kShakeTag);
     body->setRotation(0);
+    // A real "no": wide swings that die down, and a blush of red while it lasts.
+    body->setColor(kRefusedTint);
     auto shake = perch::Sequence::create({
-        perch::RotateBy::create(0.05f, -12.0f),
-        perch::RotateBy::create(0.09f, 24.0f),
-        perch::RotateBy::create(0.08f, -20.0f),
-        perch::RotateBy::create(0.06f, 8.0f),
-        perch::Call::createWithNode([](perch::Node* n) { n->setRotation(0); }),
+        perch::RotateBy::create(0.05f, -22.0f),
+        perch::RotateBy::create(0.09f, 44.0f),
+        perch::RotateBy::create(0.08f, -38.0f),
+        perch::RotateBy::create(0.07f, 26.0f),
+        perch::RotateBy::create(0.06f, -14.0f),
+        perch::RotateBy::create(0.05f, 4.0f),
+        perch::Call::createWithNode([](perch::Node* n) {
+            n->setRotation(0);
+            n->setColor(perch::Color3B::white());
+        }),
     });
     shake->setTag(kShakeTag);
     body->runAction(shake);
@@ -254,8 +297,12 @@ void PlayEffects::playerActed() {
 
 void PlayEffects::followGame(const rules::GameState& state) {
     std::vector<int> want;
-    if (!state.ended && (teachingFlag() || idle_ >= kIdleBeforeMarks)) {
+    if (!state.ended) {
         want = rules::legalMoves(state);
+        // The last way out is shown at once; more than one only while teaching or after a pause.
+        if (want.size() != 1 && !teachingFlag() && idle_ < kIdleBeforeMarks) {
+            want.clear();
+        }
     }
     if (want != markedCells_) {
         showMarks(want, state);
@@ -265,8 +312,9 @@ void PlayEffects::followGame(const rules::GameState& state) {
 void PlayEffects::showMarks(const std::vector<int>& cells, const rules::GameState& /*state*/) {
     marks_->removeAllChildren();
     markedCells_ = cells;
+    const bool lastWay = cells.size() == 1;
     for (int cell : cells) {
-        auto mark = perch::Sprite::create(kMarkImage);
+        auto mark = perch::Sprite::create(lastWay ? kWarnMarkImage : kMarkImage);
         if (!mark) {
             continue;
         }
@@ -274,6 +322,20 @@ void PlayEffects::showMarks(const std::vector<int>& cells, const rules::GameStat
         mark->setPosition(cellCentre(cell));
         mark->setOpacity(0);
         marks_->addChild(mark);
+        if (lastWay) {
+            // The only way out: it pulses, quick and warm, so it is seen before it is too late.
+            mark->runAction(perch::RepeatForever::create(perch::Sequence::create({
+                perch::Spawn::create({
+                    eased(EaseType::SineInOut, perch::FadeTo::create(0.35f, 255)),
+                    eased(EaseType::SineInOut, perch::ScaleTo::create(0.35f, 1.08f)),
+                }),
+                perch::Spawn::create({
+                    eased(EaseType::SineInOut, perch::FadeTo::create(0.35f, 190)),
+                    eased(EaseType::SineInOut, perch::ScaleTo::create(0.35f, 0.94f)),
+                }),
+            })));
+            continue;
+        }
         // Fades in, then breathes gently: there, but not louder than the tiles.
         mark->runAction(perch::RepeatForever::create(perch::Sequence::create({
             eased(EaseType::SineInOut, perch::FadeTo::create(0.7f, 210)),

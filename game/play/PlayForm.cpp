@@ -8,31 +8,31 @@
 #include <cstdlib>
 
 #include "app/GameScene.h"
-#include "app/ScreenMetrics.h"
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "config/DecoItem.h"
 #include "config/ItemList.h"
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "forms/KeyTouch.h"
-#include "forms/NavMenuForm.h"
-#include "forms/NotificationNames.h"
+#include "menu/NavMenuForm.h"
 #include "meta/Player.h"
 #include "play/BirdShadow.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 #include "util/Scenery.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 
@@ -44,6 +44,14 @@ constexpr std::array<const char*, 4> kColorTips = {
     "imgs/common/ui_common_9.png",
     "imgs/common/ui_common_10.png",
     "imgs/common/ui_common_11.png",
+};
+
+// The ring on the bird's cell, in the colour it carries; indexed like the tips.
+constexpr std::array<const char*, 4> kBirdRings = {
+    nullptr,
+    "imgs/board/bird_ring_1.png",
+    "imgs/board/bird_ring_2.png",
+    "imgs/board/bird_ring_3.png",
 };
 
 // The game's own stream of random numbers, the one every choice of the game has always used.
@@ -111,7 +119,7 @@ bool PlayForm::init() {
     if (!Form::init()) {
         return false;
     }
-    map_ = TzTmxMap::createMap(kMapFile);
+    map_ = TzTmxMap::createMap(kMapFile, [] { return rules::drawVariant(gameDraws()); });
     if (!map_) {
         perch::log("play: no board from %s", kMapFile);
         return false;
@@ -157,7 +165,7 @@ void PlayForm::onKeyPressed(int keyCode, perch::Event& event) {
         const int x = getBirdColumn() + w.dx;
         const int y = getBirdRow() + w.dy;
         TzTmxTile* target = x >= 0 && x < mapWidth() && y >= 0 && y < mapHeight()
-                                ? map_->getTmxTileByTag(y * mapWidth() + x + 1)
+                                ? map_->getTmxTileByTag(tagOfCell(y * mapWidth() + x))
                                 : nullptr;
         if (target != nullptr) {
             KeyTouch::press(keyCode, target);
@@ -219,30 +227,17 @@ int PlayForm::mapHeight() const {
 }
 
 void PlayForm::buildLayout() {
-    const perch::Size win = winSize;
-    addChild(perch::ColorLayer::create({180, 170, 160, 255}), -1);
+    auto backdrop = perch::ColorLayer::create({180, 170, 160, 255});
+    backdrop_ = backdrop.get();
+    addChild(backdrop, -1);
 
     rootWidget_ = perch::LayoutReader::load(kLayout);
     perch::Widget* root = rootWidget_.get();
     if (root != nullptr) {
         addChild(rootWidget_, 1);
     }
-
-    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
-    coverWindow(find(root, "Img_Bg"), win);
     perch::Widget* info = find(root, "Panel_Info");
-    if (info != nullptr) {
-        info->setPosition(win.width * 0.5f, hudInset());
-    }
-    if (perch::Widget* panel = find(root, "Panel_Score")) {
-        panel->setPositionPercent({1, 1});
-        tools().refreshPositionByScreen(root, "Panel_Score", false);
-        panel->setPositionY(panel->getPositionY() - hudInset());
-    }
-
-    placeByPercentIn(info, find(info, "Img_EngryBar"));
     perch::Widget* button = find(info, "Btn_Engry");
-    placeByPercentIn(info, button);
     energyButton_ = button;
     energyBarWidget_ = find(root, "LoadingBar_Engry");
     setEnergyBar();
@@ -268,20 +263,13 @@ void PlayForm::buildLayout() {
             boardScale_ = std::min({1.0f, kBoardBox.width / boardW, kBoardBox.height / boardH});
         }
         tilePanel->setContentSize({boardW * boardScale_, boardH * boardScale_});
-        tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
-        if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
-            if (box->getContentSize().width > 0) {
-                const perch::Size& frame = box->getContentSize();
-                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
-            }
-            placeByPercentIn(tilePanel, box);
-        }
         if (perch::Widget* tip = find(tilePanel, "Panel_ColorTip")) {
             const perch::Size& s = tilePanel->getContentSize();
             tip->setPosition(s.width * 0.5f * tilePanel->getScaleX(),
                              s.height * tilePanel->getScaleY());
         }
     }
+    layOut();
 
     roleWidget_ = find(root, "Panel_Role");
     if (roleWidget_ != nullptr) {
@@ -301,7 +289,6 @@ void PlayForm::buildLayout() {
 
     // The colour, then the bird: the board's tiles have drawn their blank looks already.
     rules::startGame(state_, mapWidth(), mapHeight(), gameDraws());
-    showColorTip();
 
     if (map_) {
         // Without its panel the board still plays, straight on the form.
@@ -323,7 +310,20 @@ void PlayForm::buildLayout() {
             }
         }
     }
+    if (roleWidget_ != nullptr) {
+        // Under the shadow and the figure, on the tile: where the bird is and what it paints.
+        auto ring = perch::ImageView::create();
+        ring->setName(kRingName);
+        ring->ignoreContentAdaptWithSize(true);
+        roleWidget_->addChild(ring, -2);
+        ringWidget_ = ring.get();
+        ring->runAction(perch::RepeatForever::create(perch::Sequence::create({
+            perch::Ease::create(perch::EaseType::SineInOut, perch::ScaleTo::create(0.6f, 1.05f)),
+            perch::Ease::create(perch::EaseType::SineInOut, perch::ScaleTo::create(0.6f, 1.0f)),
+        })));
+    }
     if (auto* body = dynamic_cast<perch::ImageView*>(find(root, "Img_Role"))) {
+        figureWidget_ = body;
         body->ignoreContentAdaptWithSize(true);
         const int bird = SaveManage::getInstance()->getIntSave(SAVE_ID_INT_FIGHT_BIRD, 0);
         if (bird > 0) {
@@ -343,14 +343,92 @@ void PlayForm::buildLayout() {
         }
     }
 
+    showColorTip();
     placeBird(getBirdTile());
     startDiamondTimer();
+}
+
+void PlayForm::relayout() {
+    winSize = perch::Stage::current().getWinSize();
+    layOut();
+}
+
+void PlayForm::layOut() {
+    const perch::Size win = winSize;
+    if (backdrop_ != nullptr) {
+        backdrop_->setContentSize(win);
+    }
+    perch::Widget* root = rootWidget_.get();
+    if (root != nullptr) {
+        root->setContentSize(win);
+    }
+    // Stretched to a phone's window as ever; a wider one gets the scenery extended sideways.
+    coverWindow(find(root, "Img_Bg"), win);
+    perch::Widget* info = find(root, "Panel_Info");
+    if (info != nullptr) {
+        info->setScale(1.0f);
+        info->setPosition(win.width * 0.5f, hudInset());
+    }
+    if (perch::Widget* panel = find(root, "Panel_Score")) {
+        panel->setPositionPercent({1, 1});
+        tools().refreshPositionByScreen(root, "Panel_Score", false);
+        panel->setPositionY(panel->getPositionY() - hudInset());
+    }
+    placeByPercentIn(info, find(info, "Img_EngryBar"));
+    placeByPercentIn(info, find(info, "Btn_Engry"));
+
+    perch::Widget* tilePanel = find(root, "Panel_Tile");
+    if (tilePanel != nullptr) {
+        tilePanel->setPosition(win.width * 0.5f, win.height * 0.5f);
+        if (perch::Widget* box = find(tilePanel, "Img_ContentBox")) {
+            if (box->getContentSize().width > 0) {
+                const perch::Size& frame = box->getContentSize();
+                box->setScale(boardFrameScale(win.width, win.height, frame.width, frame.height));
+            }
+            placeByPercentIn(tilePanel, box);
+        }
+    }
+    counterPlace_.reset();
+    placeHudBesideBoard(root, tilePanel);
+}
+
+void PlayForm::placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel) {
+    perch::Widget* box = find(tilePanel, "Img_ContentBox");
+    perch::Widget* score = find(root, "Panel_Score");
+    perch::Widget* info = find(root, "Panel_Info");
+    perch::Widget* button = find(info, "Btn_Engry");
+    if (box == nullptr || score == nullptr || info == nullptr || button == nullptr) {
+        return;
+    }
+    const perch::Size frame(box->getContentSize().width * box->getScaleX(),
+                            box->getContentSize().height * box->getScaleY());
+    const float left = (winSize.width - frame.width) * 0.5f;
+    const float right = left + frame.width;
+    const float top = (winSize.height + frame.height) * 0.5f;
+    const float bottom = (winSize.height - frame.height) * 0.5f;
+    // The energy row's bar starts this far into its panel and its button ends this far in.
+    const float barStart = find(info, "Img_EngryBar") != nullptr
+                               ? find(info, "Img_EngryBar")->getPositionX() -
+                                     find(info, "Img_EngryBar")->getContentSize().width * 0.5f
+                               : 0.0f;
+    const float rowEnd = button->getPositionX() + button->getContentSize().width * 0.5f;
+    // Wide windows only, where the energy row fits beside the board (a little smaller if need
+    // be): the rows leave the far corners and stand by the board, clear of the bird's hop.
+    const float fit = std::min(1.0f, (left - kHudGap - kHudEdge) / (rowEnd - barStart));
+    if (fit < kSmallestHudBeside) {
+        return;
+    }
+    score->setPosition(right + kHudGap + score->getContentSize().width, top);
+    info->setScale(fit);
+    const float infoLeft = left - kHudGap - rowEnd * fit;
+    info->setPosition(infoLeft + info->getContentSize().width * 0.5f * fit, bottom);
+    counterPlace_ = perch::Vec2(left - kHudGap - kCounterWidth, top - kCounterHeight * 0.5f);
 }
 
 // --- the rules' state on the board -------------------------------------------------------------
 
 TzTmxTile* PlayForm::tileAt(int cell) const {
-    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(cell + 1) : nullptr;
+    return map_ && state_.isCell(cell) ? map_->getTmxTileByTag(tagOfCell(cell)) : nullptr;
 }
 
 std::vector<TzTmxTile*> PlayForm::tilesAt(const std::vector<int>& cells) const {
@@ -375,29 +453,30 @@ rules::Dice PlayForm::dice() {
 }
 
 void PlayForm::setTileColor(TzTmxTile* tile, ETileColorType color) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
-    tile->setColorType(color);
-    state_.colors[static_cast<size_t>(tile->getTileTag() - 1)] = tile->getTileColor();
+    // A blank takes its look from the game's draws, as the rules' blanks do.
+    tile->setColorType(color, color == ETileColorType_BLANK ? rules::drawVariant(gameDraws()) : 0);
+    state_.colors[static_cast<size_t>(tile->getCell())] = tile->getTileColor();
 }
 
 void PlayForm::setTileBarrier(TzTmxTile* tile, int count) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
     tile->setBarrierCount(count);
-    state_.barriers[static_cast<size_t>(tile->getTileTag() - 1)] = count;
+    state_.barriers[static_cast<size_t>(tile->getCell())] = count;
     if (map_) {
         map_->showBarrierByTag(tile->getTileTag());
     }
 }
 
 void PlayForm::setTileDiamond(TzTmxTile* tile) {
-    if (tile == nullptr || !state_.isCell(tile->getTileTag() - 1)) {
+    if (tile == nullptr || !state_.isCell(tile->getCell())) {
         return;
     }
-    state_.diamonds[static_cast<size_t>(tile->getTileTag() - 1)] = 1;
+    state_.diamonds[static_cast<size_t>(tile->getCell())] = 1;
     map_->showDiamondByTag(tile->getTileTag());
 }
 
@@ -423,7 +502,7 @@ void PlayForm::placeBird(TzTmxTile* tile) {
         roleWidget_->setPosition(tile->getPosition() * boardScale_);
         roleWidget_->setVisible(true);
     }
-    state_.bird = tile->getTileTag() - 1;
+    state_.bird = tile->getCell();
 }
 
 void PlayForm::createRole() {
@@ -446,8 +525,14 @@ void PlayForm::setCurrentColor(ETileColorType color) {
 void PlayForm::showColorTip() {
     auto* tip = dynamic_cast<perch::ImageView*>(colorTipWidget_);
     const int i = static_cast<int>(state_.color);
-    if (tip != nullptr && i > 0 && i < static_cast<int>(kColorTips.size())) {
+    if (i <= 0 || i >= static_cast<int>(kColorTips.size())) {
+        return;
+    }
+    if (tip != nullptr) {
         tip->loadTexture(kColorTips[static_cast<size_t>(i)]);
+    }
+    if (auto* ring = dynamic_cast<perch::ImageView*>(ringWidget_)) {
+        ring->loadTexture(kBirdRings[static_cast<size_t>(i)]);
     }
 }
 
@@ -468,15 +553,15 @@ void PlayForm::playSound(RES_SOUND_ID id) {
 void PlayForm::onClickedTile(TzTmxTile* tile) {
     if (effects_ && tile != nullptr) {
         effects_->playerActed();
-        if (!state_.ended && !rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+        if (!state_.ended && !rules::canMoveTo(state_, tile->getCell())) {
             effects_->refused(tile);
         }
     }
-    if (tile == nullptr || !rules::takesTap(state_, tile->getTileTag() - 1)) {
+    if (tile == nullptr || !rules::takesTap(state_, tile->getCell())) {
         return;
     }
     playSound(RES_SOUND_ID_CLICK);
-    if (rules::canMoveTo(state_, tile->getTileTag() - 1)) {
+    if (rules::canMoveTo(state_, tile->getCell())) {
         jumpToTarget(tile);
     }
 }
@@ -499,7 +584,7 @@ void PlayForm::checkEliminate(TzTmxTile* tile) {
         return;
     }
     placeBird(tile);
-    showLanding(rules::land(state_, tile->getTileTag() - 1, dice()));
+    showLanding(rules::land(state_, tile->getCell(), dice()));
 }
 
 void PlayForm::showLanding(const rules::Landing& r) {
@@ -547,7 +632,7 @@ void PlayForm::disTile_All(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
-    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getTileTag() - 1))) {
+    for (TzTmxTile* t : tilesAt(rules::groupAt(state_, tile->getCell()))) {
         if (std::find(eliminateTiles.begin(), eliminateTiles.end(), t) == eliminateTiles.end()) {
             eliminateTiles.push_back(t);
         }
@@ -564,7 +649,7 @@ bool PlayForm::checkFinishGame(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return true;
     }
-    return rules::isBoxedIn(state_, tile->getTileTag() - 1);
+    return rules::isBoxedIn(state_, tile->getCell());
 }
 
 NavMenuForm* PlayForm::navMenu() const {
@@ -661,7 +746,7 @@ void PlayForm::stopDiamondTimer() {
 }
 
 bool PlayForm::isFreeForPlacement(int tag, const TzTmxTile* tile) const {
-    return tile != nullptr && rules::isFreeForPlacement(state_, tag - 1);
+    return tile != nullptr && rules::isFreeForPlacement(state_, cellOfTag(tag));
 }
 
 void PlayForm::updateGameDiamond(float /*dt*/) {
@@ -670,7 +755,7 @@ void PlayForm::updateGameDiamond(float /*dt*/) {
     }
     const int cell = rules::dropDiamond(state_, gameDraws());
     if (cell >= 0) {
-        map_->showDiamondByTag(cell + 1);
+        map_->showDiamondByTag(tagOfCell(cell));
     }
 }
 
@@ -678,7 +763,7 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
     if (tile == nullptr || !map_) {
         return;
     }
-    rules::collectDiamond(state_, tile->getTileTag() - 1);
+    rules::collectDiamond(state_, tile->getCell());
     std::weak_ptr<PlayForm> self = std::static_pointer_cast<PlayForm>(weak_from_this().lock());
     map_->hideDiamondByTag(tile->getTileTag(), [self] {
         auto play = self.lock();
@@ -691,7 +776,7 @@ void PlayForm::collectDiamond(TzTmxTile* tile) {
             return;
         }
         menu->showAddDiamondsAnimation(tools().toWorldPoint(play->roleWidget_),
-                                       tools().random(2, 8));
+                                       rules::drawDiamondCredit(gameDraws()));
     });
     playSound(RES_SOUND_ID_DIAMOND);
 }
@@ -705,7 +790,7 @@ void PlayForm::updateGameBarrier() {
     if (record == nullptr || state_.scoreSinceBarrier < record->getEveryScore()) {
         return;
     }
-    if (tools().random(1, 100) <= record->getRandom()) {
+    if (rules::drawBarrierChance(gameDraws(), record->getRandom())) {
         showBarrier();
     }
 }
@@ -731,7 +816,7 @@ void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
     if (tile == nullptr || !map_) {
         return;
     }
-    rules::putBarrier(state_, tile->getTileTag() - 1, count);
+    rules::putBarrier(state_, tile->getCell(), count);
     tile->setBarrierCount(count);
     map_->showBarrierByTag(tile->getTileTag());
 }
@@ -739,7 +824,7 @@ void PlayForm::placeBarrier(TzTmxTile* tile, int count) {
 void PlayForm::checkBarriers() {
     std::vector<int> group;
     for (const TzTmxTile* t : eliminateTiles) {
-        group.push_back(t->getTileTag() - 1);
+        group.push_back(t->getCell());
     }
     showBarrierWear(rules::wearBarriers(state_, group));
 }
@@ -768,13 +853,13 @@ void PlayForm::hideBarrierByTag(int tag) {
         return;
     }
     map_->hideBarrierByTag(tag, {});
-    std::erase(state_.barrierOrder, tag - 1);
+    std::erase(state_.barrierOrder, cellOfTag(tag));
 }
 
 std::vector<int> PlayForm::getRimTileTags(int tag) const {
-    std::vector<int> tags = rules::neighbours(state_, tag - 1);
+    std::vector<int> tags = rules::neighbours(state_, cellOfTag(tag));
     for (int& t : tags) {
-        ++t;
+        t = tagOfCell(t);
     }
     return tags;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,17 @@ public:
     static constexpr const char* kMapFile = "tmx/map1_2.tmx";
     static constexpr const char* kEndParticle = "particle/particle_2.plist";
     static constexpr const char* kBarrierBreakParticle = "particle/particle_3.plist";
+    static constexpr const char* kRingName = "Img_BirdRing";
+    // The energy button's three looks: nothing to step back with, ready, stepping back.
+    static constexpr const char* kEnergyEmptyImage = "imgs/ui/btn_energy_empty.png";
+    static constexpr const char* kEnergyReadyImage = "imgs/ui/btn_energy.png";
+    static constexpr const char* kEnergyBackImage = "imgs/ui/btn_energy_back.png";
+    static constexpr const char* kEnergyGlowImage = "imgs/common/ui_common_15.png";
     // A landing eliminates a group of at least this many tiles.
     static constexpr int kMinGroup = rules::kMinGroup;
     // Seconds between the end of a game and the game-over hand-over.
     static constexpr float kGameOverDelay = 1.0f;
-    static constexpr float kDiamondInterval = 30.0f;
+    static constexpr float kDiamondInterval = rules::kDiamondInterval;
     static constexpr int kMaxEnergy = rules::kMaxEnergy;
     static constexpr int kMaxSteps = rules::kMaxSteps;
     static constexpr int kMaxDiamonds = rules::kMaxDiamonds;
@@ -123,6 +130,10 @@ public:
     bool isGameEnded() const { return state_.ended; }
     TzTmxMap* getMap() const { return map_.get(); }
     perch::Widget* getRootWidget() const { return rootWidget_.get(); }
+    // The bird's figure ("Img_Role"), which hops; null without one.
+    perch::Widget* getBirdFigure() const { return figureWidget_; }
+    // The ring on the bird's cell in the colour it carries; null without one.
+    perch::Widget* getBirdRing() const { return ringWidget_; }
     // The bird's tile, or null before it is placed.
     TzTmxTile* getBirdTile() const;
     int getBirdIndex() const { return state_.bird; }
@@ -140,6 +151,10 @@ public:
     int getScoreSinceBarrier() const { return state_.scoreSinceBarrier; }
     int getDiamondCount() const { return state_.diamondCount; }
     bool getIsHolding() const { return isHolding; }
+    // Which look the energy button shows: "empty", "ready" or "back" (stepping back).
+    const char* getEnergyLook() const {
+        return shownEnergyLook_.empty() ? energyLookNow() : shownEnergyLook_.c_str();
+    }
     bool getHasStepped() const { return hasStepped; }
     TzTmxTile* getLeftTile() const { return tileAt(state_.left); }
     TzTmxTile* getBackTile() const { return tileAt(state_.back); }
@@ -152,6 +167,12 @@ public:
     int getPlacedBarrierCount() const { return state_.placedBarriers; }
     // The move feedback on the board, or null when effects are switched off.
     PlayEffects* getEffects() const { return effects_.get(); }
+    // Where the menu's diamond counter (its left middle) goes in a wide window, beside the board;
+    // none where it keeps its corner.
+    std::optional<perch::Vec2> getCounterPlace() const { return counterPlace_; }
+    // The window took another shape: everything is placed again for it, and the game, its
+    // timers and its effects go on untouched.
+    void relayout();
 
 protected:
     // Every effect of the screen goes through here, with both flags false.
@@ -185,6 +206,9 @@ private:
     void showBarrierWear(const rules::BarrierWear& wear);
     void showGameEnd();
     void buildLayout();
+    // Places everything that depends on the window's size.
+    void layOut();
+    void placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel);
     void startDiamondTimer();
     void stopDiamondTimer();
     void stopStepTimer();
@@ -193,19 +217,36 @@ private:
     float barWidth() const;
     void showColorTip();
     void showScore();
+    // Also the energy button's look.
     void setEnergyBar();
+    void showEnergyButton();
+    // What the energy button should show for the game as it stands.
+    const char* energyLookNow() const;
     int mapWidth() const;
     int mapHeight() const;
 
     std::shared_ptr<perch::Widget> rootWidget_;
     std::shared_ptr<TzTmxMap> map_;
     perch::Widget* roleWidget_ = nullptr;       // "Panel_Role"
+    perch::Widget* figureWidget_ = nullptr;     // "Img_Role"
+    perch::Widget* ringWidget_ = nullptr;       // made here, under the bird
     perch::Widget* colorTipWidget_ = nullptr;   // "Img_ColorTip"
     perch::Widget* scoreWidget_ = nullptr;      // "Txt_Score"
     perch::Widget* energyBarWidget_ = nullptr;  // "LoadingBar_Engry"
     perch::Widget* loadFlagWidget_ = nullptr;   // "Panel_loadflag"
     perch::Widget* energyButton_ = nullptr;     // "Btn_Engry"
     std::shared_ptr<PlayEffects> effects_;
+    perch::Widget* energyGlow_ = nullptr;
+    perch::Node* backdrop_ = nullptr;
+    std::optional<perch::Vec2> counterPlace_;
+    // Between the board's frame and the HUD beside it; the menu's counter's size.
+    static constexpr float kHudGap = 16.0f;
+    static constexpr float kCounterWidth = 210.0f;
+    static constexpr float kCounterHeight = 64.0f;
+    static constexpr float kSmallestHudBeside = 0.75f;
+    // What the energy row keeps clear of the window's edge beside the board.
+    static constexpr float kHudEdge = 44.0f;
+    std::string shownEnergyLook_;
 
     static constexpr const char* kStepTimer = "PlayForm.step";
     static constexpr const char* kLoadBarTimer = "PlayForm.loadBar";

@@ -5,6 +5,8 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/actions/Actions.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/LoadingBar.h"
 #include "play/PlayForm.h"
 
@@ -13,6 +15,46 @@ void PlayForm::setEnergyBar() {
         bar->setPercent(static_cast<float>(state_.energy) / static_cast<float>(kMaxEnergy) *
                         100.0f);
     }
+    showEnergyButton();
+}
+
+const char* PlayForm::energyLookNow() const {
+    if (isHolding && !state_.ended) {
+        return "back";
+    }
+    // What a hold would do now: nothing without energy or a footprint to walk back to.
+    return state_.energy < 1 || state_.steps.empty() || state_.ended ? "empty" : "ready";
+}
+
+void PlayForm::showEnergyButton() {
+    auto* button = dynamic_cast<perch::Button*>(energyButton_);
+    if (button == nullptr) {
+        return;
+    }
+    const std::string look = energyLookNow();
+    if (look == shownEnergyLook_) {
+        return;
+    }
+    shownEnergyLook_ = look;
+    button->loadTextureNormal(look == "empty"  ? kEnergyEmptyImage
+                              : look == "back" ? kEnergyBackImage
+                                               : kEnergyReadyImage);
+    if (energyGlow_ == nullptr) {
+        // A warm glow behind the button breathes while a hold would step back.
+        auto glow = perch::ImageView::create();
+        glow->loadTexture(kEnergyGlowImage);
+        glow->ignoreContentAdaptWithSize(true);
+        glow->setPosition(
+            {button->getContentSize().width * 0.5f, button->getContentSize().height * 0.5f});
+        glow->setScale(0.42f);
+        button->addChild(glow, -1);
+        glow->runAction(perch::RepeatForever::create(perch::Sequence::create({
+            perch::FadeTo::create(0.8f, 255),
+            perch::FadeTo::create(0.8f, 90),
+        })));
+        energyGlow_ = glow.get();
+    }
+    energyGlow_->setVisible(look != "empty");
 }
 
 float PlayForm::barWidth() const {
@@ -35,6 +77,7 @@ void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType
         if (type == perch::TouchEventType::Ended || type == perch::TouchEventType::Canceled) {
             isHolding = false;
             stopStepTimer();
+            showEnergyButton();
         }
         return;
     }
@@ -45,6 +88,7 @@ void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType
         case perch::TouchEventType::Began:
             ButtonAction(sender);
             isHolding = true;
+            showEnergyButton();
             schedule([this](float dt) { updateTime(dt); }, kStepInterval, kStepTimer);
             freshLoadBar();
             break;
@@ -52,6 +96,7 @@ void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType
             break;
         case perch::TouchEventType::Ended:
             isHolding = false;
+            showEnergyButton();
             freshLoadBar();
             if (hasStepped) {
                 setPreTileColor();
@@ -63,6 +108,7 @@ void PlayForm::onTouchEngryCallBack(perch::Widget* sender, perch::TouchEventType
             break;
         case perch::TouchEventType::Canceled:
             isHolding = false;
+            showEnergyButton();
             freshLoadBar();
             delayEnableWidget(sender, kEnergyButtonRest);
             break;

@@ -5,15 +5,23 @@
 
 namespace rules {
 
+// A blank cell's cosmetic look; drawn from the game's stream like every other choice.
+int drawVariant(Draws& draws) {
+    return draws.random(0, kBlankVariants);
+}
+
+int drawDiamondCredit(Draws& draws) {
+    return draws.random(kMinDiamondCredit, kMaxDiamondCredit - kMinDiamondCredit + 1);
+}
+
+bool drawBarrierChance(Draws& draws, int percent) {
+    return draws.random(1, 100) <= percent;
+}
+
 namespace {
 
 size_t at(int cell) {
     return static_cast<size_t>(cell);
-}
-
-// A blank cell's cosmetic look; drawn from the game's stream like every other choice.
-int drawVariant(Draws& draws) {
-    return draws.random(0, kBlankVariants);
 }
 
 ETileColorType drawColor(Draws& draws) {
@@ -268,7 +276,7 @@ BarrierPlacement addScore(GameState& s, int points, const Dice& dice) {
     if (!rule || s.scoreSinceBarrier < rule->everyScore) {
         return {};
     }
-    if (dice.draws.random(1, 100) > rule->percent) {
+    if (!drawBarrierChance(dice.draws, rule->percent)) {
         return {};
     }
     return placeBarrier(s, dice.draws);

@@ -17,6 +17,11 @@ inline constexpr int kMinGroup = 3;
 inline constexpr int kMaxEnergy = 5;
 inline constexpr int kMaxSteps = 5;
 inline constexpr int kMaxDiamonds = 5;
+// Seconds between two chances of a diamond on the board.
+inline constexpr float kDiamondInterval = 30.0f;
+// A collected diamond credits this many diamonds or more, up to kMaxDiamondCredit.
+inline constexpr int kMinDiamondCredit = 2;
+inline constexpr int kMaxDiamondCredit = 9;
 inline constexpr int kBlankVariants = 3;
 // Boards the game plays: smaller ones leave the bird no middle, larger ones no readable tiles.
 inline constexpr int kMinSide = 3;
@@ -36,6 +41,14 @@ struct Dice {
     Draws& draws;
     BarrierRules barrierRules;  // empty: no barriers ever
 };
+
+// --- draws -----------------------------------------------------------------------------------
+// A blank cell's cosmetic variant, 0 to kBlankVariants - 1.
+int drawVariant(Draws& draws);
+// What a collected diamond credits, kMinDiamondCredit to kMaxDiamondCredit.
+int drawDiamondCredit(Draws& draws);
+// Whether a barrier rule with that chance in percent places a barrier this time.
+bool drawBarrierChance(Draws& draws, int percent);
 
 // --- questions -------------------------------------------------------------------------------
 // Blank and without a barrier: the bird may step there.

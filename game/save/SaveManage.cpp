@@ -1,5 +1,7 @@
 #include "save/SaveManage.h"
 
+#include <utility>
+
 #include "engine/platform/SettingsStore.h"
 
 const char* const em_save_mapping[PS_SAVE_ID_MAX + 1] = {
@@ -90,4 +92,67 @@ int64_t SaveManage::timeFromStore(int64_t stored) {
 
 void SaveManage::saveTogether(const std::function<void()>& writes) {
     store().transaction(writes);
+}
+
+int SaveManage::getSignInDay() {
+    return store().getInt(kSignInDayKey, 0);
+}
+
+int64_t SaveManage::getSignInTime() {
+    return timeFromStore(store().getInt64(kSignInTimeKey, 0));
+}
+
+void SaveManage::saveSignIn(int day, int64_t time) {
+    store().setInt(kSignInDayKey, day);
+    store().setInt64(kSignInTimeKey, time);
+    store().flush();
+}
+
+bool SaveManage::isUnlocked(const std::string& unlockKey) {
+    return store().getBool(unlockKey, false);
+}
+
+void SaveManage::unlock(const std::string& unlockKey) {
+    store().setBool(unlockKey, true);
+    store().flush();
+}
+
+bool SaveManage::hasKey(const std::string& key) {
+    return store().hasKey(key);
+}
+
+int SaveManage::getKeyInt(const std::string& key, int def) {
+    return store().getInt(key, def);
+}
+
+void SaveManage::setKeyInt(const std::string& key, int value) {
+    store().setInt(key, value);
+}
+
+int64_t SaveManage::getKeyInt64(const std::string& key, int64_t def) {
+    return store().getInt64(key, def);
+}
+
+void SaveManage::setKeyInt64(const std::string& key, int64_t value) {
+    store().setInt64(key, value);
+}
+
+bool SaveManage::getKeyBool(const std::string& key, bool def) {
+    return store().getBool(key, def);
+}
+
+void SaveManage::setKeyBool(const std::string& key, bool value) {
+    store().setBool(key, value);
+}
+
+void SaveManage::flush() {
+    store().flush();
+}
+
+void SaveManage::close() {
+    store().close();
+}
+
+void SaveManage::setCommitHook(std::function<void()> hook) {
+    store().setCommitHook(std::move(hook));
 }

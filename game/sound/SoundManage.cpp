@@ -1,16 +1,16 @@
 #include "sound/SoundManage.h"
 
-#include "automation/AutomationState.h"
 #include "config/Sound.h"
 #include "save/SaveManage.h"
 #include "sound/SoundList.h"
+#include "sound/SoundReport.h"
 
 namespace {
 
 // The console reports what the game really handed to the audio engine, so nothing is noted
 // while the switch is off.
 void reportEffect(RES_SOUND_ID id) {
-    auto& effects = AutomationState::get().effects;
+    auto& effects = SoundReport::get().effects;
     if (effects.size() >= SoundManage::kMaxReportedEffects) {
         effects.erase(effects.begin());
     }
@@ -35,7 +35,7 @@ SoundList& SoundManage::table() const {
 
 void SoundManage::startMusic(RES_SOUND_ID id, const Sound& sound) {
     perch::audio().playMusic(sound.soundFile(), true);
-    AutomationState::get().music = id;
+    SoundReport::get().music = id;
 }
 
 void SoundManage::setSoundOn(bool on) {
@@ -47,7 +47,7 @@ void SoundManage::setSoundOn(bool on) {
         if (engine.isMusicPlaying()) {
             engine.stopMusic(false);
         }
-        AutomationState::get().music.reset();
+        SoundReport::get().music.reset();
         if (lastEffectHandle != 0) {
             engine.stopEffect(lastEffectHandle);
         }
@@ -130,7 +130,7 @@ void SoundManage::stopAllSound() {
 
 void SoundManage::stopMusic() {
     perch::audio().stopMusic(false);
-    AutomationState::get().music.reset();
+    SoundReport::get().music.reset();
 }
 
 float SoundManage::getBackgroundMusicVolume() const {

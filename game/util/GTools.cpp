@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/ScreenMetrics.h"
 #include "engine/core/Node.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Language.h"
@@ -12,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 GTools* g_tools = nullptr;
@@ -25,7 +25,10 @@ GTools* GTools::getInstance() {
 }
 
 int64_t GTools::currentMachineTime() const {
-    return perch::WallClock::now();
+    // A clock set before 1970 reads as 1970: times are saved as seconds since then, and a
+    // negative one would read back as a time a 32-bit build wrapped after 2038.
+    const int64_t now = perch::WallClock::now();
+    return now < 0 ? 0 : now;
 }
 
 std::string GTools::intToTime(int seconds) const {

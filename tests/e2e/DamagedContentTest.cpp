@@ -132,12 +132,20 @@ TEST_P(DamagedContent, TheGameKeepsRunningAndNamesTheFile) {
                                      kWalk, {}, root);
     std::error_code ec;
     fs::remove_all(root, ec);
-    // A failed command (a widget the damaged layout lacks) is status 1; a crash is a signal or
-    // a sanitizer's own status.
-    EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << run.err;
+    // No crash: the program ended by its own exit, not by a signal, and no sanitizer spoke (its
+    // status is 1 too). A failed command (a widget the damaged layout lacks) makes that exit 1,
+    // and the console says which.
+    EXPECT_LT(run.status, 128) << "killed by a signal\n" << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error:"), std::string::npos) << run.err;
+    if (run.status != 0) {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("error: "), std::string::npos) << "status 1 with no failed command";
+    }
     const auto states = e2e::stateLines(run.out);
     ASSERT_FALSE(states.empty()) << "the program stopped answering\n" << run.err;
-    EXPECT_TRUE(states.back()["scene"].IsString());
+    // Still running at the end of the walk, past the logo.
+    EXPECT_STRNE(states.back()["scene"].GetString(), "logo");
     // The file is named in the log: the damage is not silent for the one who ships it. The
     // sound backend of a headless run never opens the sound files, and an unused file is
     // never read at all, so those need no line.

@@ -33,7 +33,12 @@ TEST_P(MonkeyRun, AMinuteOfRandomInputKeepsEveryInvariant) {
     EXPECT_GT(summary["events"].GetUint64(), 50u);
     EXPECT_GE(summary["scenes"].Size(), 2u) << "the monkey reached past the logo";
     EXPECT_EQ(summary["screens"].GetUint64(), summary["scenes"].Size() + summary["forms"].Size());
-    EXPECT_TRUE(summary["games"].IsInt());
+    // A game counts when its game-over dialog (window 37) is reached.
+    bool gameOverSeen = false;
+    for (const auto& id : summary["forms"].GetArray()) {
+        gameOverSeen = gameOverSeen || id.GetInt() == 37;
+    }
+    EXPECT_EQ(summary["games"].GetInt() > 0, gameOverSeen) << summary["games"].GetInt();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyRun, ::testing::Values(1, 2, 3, 4));

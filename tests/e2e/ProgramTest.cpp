@@ -39,8 +39,11 @@ TEST(Program, StateReportsScreenMetrics) {
         EXPECT_NEAR(s["design"][1].GetDouble(), c.dh, 1e-3) << c.size;
         EXPECT_NEAR(s["scale"][0].GetDouble(), c.sx, 1e-3) << c.size;
         EXPECT_NEAR(s["scale"][1].GetDouble(), c.sy, 1e-3) << c.size;
-        EXPECT_TRUE(s["forms"].IsArray());
-        EXPECT_TRUE(s["music"].IsNull() || s["music"].IsInt());
+        // At the first frame: the logo screen's loading form (window 0) alone, and no music
+        // before the home screen's.
+        ASSERT_EQ(s["forms"].Size(), 1u) << c.size;
+        EXPECT_EQ(s["forms"][0].GetInt(), 0) << c.size;
+        EXPECT_TRUE(s["music"].IsNull()) << c.size;
     }
 }
 

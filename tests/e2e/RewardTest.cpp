@@ -123,6 +123,8 @@ TEST(Rewards, BothStillComePastJanuary2038AndAfterTheClockWentBack) {
 
     EXPECT_EQ(saved(s[1], "SAVE_ID_INT_LAST_GET_GIFT"), t0 + 86400) << "kept in full";
     EXPECT_STREQ(nav(s[1])["giftText"].GetString(), "0:29");
-    // Two hours back: the wait is two hours longer, and says so.
-    EXPECT_STREQ(nav(s[2])["giftText"].GetString(), "2:00:29");
+    // Two hours back: the gift's time lies more than a wait ahead, so the wait counts from now
+    // rather than two hours longer.
+    EXPECT_STREQ(nav(s[2])["giftText"].GetString(), "0:30");
+    EXPECT_EQ(saved(s[2], "SAVE_ID_INT_LAST_GET_GIFT"), s[2]["clock"].GetInt64());
 }

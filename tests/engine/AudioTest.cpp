@@ -21,8 +21,8 @@
 #include "engine/audio/MixerAudio.h"
 #include "engine/audio/MixerLibrary.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 
 using perch::AudioCall;
 using perch::AudioEngine;
@@ -103,14 +103,17 @@ public:
         int loud = 0;  // buffers with any sample that is not silence
     };
 
-    // The next `count` buffers mixed from now (waiting long enough for a loaded machine to get
-    // round to the audio thread). The first one after the call is dropped: it may
-    // have been mixing already while the state we want to hear was being changed.
+    // The next `count` buffers mixed from now, and only those: the buffers the mixer goes on to
+    // mix while a loaded machine gets round to waking this thread are not counted. The first one
+    // after the call is dropped: it may have been mixing already while the state we want to hear
+    // was being changed. Waits as long as a loaded machine needs for the audio thread.
     Heard listen(int count) {
         std::unique_lock lock(mutex_);
         heard_ = Heard{};
         skip_ = true;
+        wanted_ = count;
         cv_.wait_for(lock, std::chrono::seconds(30), [&] { return heard_.buffers >= count; });
+        wanted_ = 0;
         Heard result = heard_;
         heard_ = Heard{};
         return result;
@@ -125,6 +128,9 @@ private:
             tap->skip_ = false;
             return;
         }
+        if (tap->heard_.buffers >= tap->wanted_) {
+            return;
+        }
         ++tap->heard_.buffers;
         tap->heard_.loud += loud ? 1 : 0;
         tap->cv_.notify_all();
@@ -134,6 +140,7 @@ private:
     std::condition_variable cv_;
     Heard heard_;
     bool skip_ = true;
+    int wanted_ = 0;  // how many buffers the waiting listener takes
 };
 
 // Silence counts only when the buffers came: a mixer that stalled hears nothing too.
@@ -142,6 +149,17 @@ private:
         return ::testing::AssertionFailure() << h.buffers << " of " << count << " buffers mixed";
     }
     if (h.loud != 0) {
+        return ::testing::AssertionFailure() << h.loud << " of " << count << " buffers loud";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Sound in every one of the buffers asked for.
+::testing::AssertionResult loud(const MixTap::Heard& h, int count) {
+    if (h.buffers != count) {
+        return ::testing::AssertionFailure() << h.buffers << " of " << count << " buffers mixed";
+    }
+    if (h.loud != count) {
         return ::testing::AssertionFailure() << h.loud << " of " << count << " buffers loud";
     }
     return ::testing::AssertionSuccess();
@@ -354,14 +372,12 @@ TEST_F(AudioTest, MixerReallyMixesSoundAndSilenceWhenStopped) {
 
     const EffectHandle h = mixer->playEffect(kTone, true);
     ASSERT_NE(h, 0u);
-    MixTap::Heard heard = tap.listen(3);
-    ASSERT_EQ(heard.buffers, 3) << "the mixer thread did not run";
-    EXPECT_EQ(heard.loud, 3);
+    EXPECT_TRUE(loud(tap.listen(3), 3));
     mixer->stopEffect(h);
     EXPECT_TRUE(silent(tap.listen(3), 3));
 
     mixer->playMusic(kTone, true);
-    EXPECT_EQ(tap.listen(3).loud, 3);
+    EXPECT_TRUE(loud(tap.listen(3), 3));
     mixer->stopMusic();
     EXPECT_TRUE(silent(tap.listen(3), 3));
 }
@@ -398,12 +414,12 @@ TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
             } else {
                 h = mixer->playEffect(kTone, true);
             }
-            EXPECT_EQ(tap.listen(2).loud, 2);
+            EXPECT_TRUE(loud(tap.listen(2), 2));
             c.quiet(*mixer);
             EXPECT_TRUE(silent(tap.listen(2), 2));
             EXPECT_EQ(music ? mixer->isMusicPlaying() : mixer->isEffectPlaying(h), true);
             c.back(*mixer);
-            EXPECT_EQ(tap.listen(2).loud, 2);
+            EXPECT_TRUE(loud(tap.listen(2), 2));
             mixer->stopMusic();
             mixer->stopAllEffects();
         }

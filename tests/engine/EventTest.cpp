@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "support/StageFixture.h"
 
 using namespace perch;

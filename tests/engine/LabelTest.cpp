@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
 #include "engine/text/Label.h"
+#include "engine/text/LineBreak.h"
 #include "support/RenderFixture.h"
 
 using perch::AtlasLabel;
@@ -179,6 +180,57 @@ TEST_F(LabelTest, WrapsInsideTheAreaWidth) {
     EXPECT_GT(r.size.height, 2.5f * single->getContentSize().height);
     // Width from the area, height from the text.
     EXPECT_EQ(wrapped->getContentSize(), Size(200, r.size.height));
+}
+
+// Every character one unit wide (a UTF-8 lead byte starts a character).
+float countCharacters(const std::string& s) {
+    float n = 0;
+    for (unsigned char c : s) {
+        n += (c & 0xC0) != 0x80 ? 1.0f : 0.0f;
+    }
+    return n;
+}
+
+TEST(LineBreakTest, BreaksByTheRulesOfTheTextsScript) {
+    struct Case {
+        const char* text;
+        float width;
+        const char* lines;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"short", 10, "short", "fits: unchanged"},
+        {"one two three", 7, "one two\nthree", "Latin breaks at a space, which goes"},
+        {"one   two", 4, "one\ntwo", "all the spaces at a break go"},
+        {"unbreakable word", 5, "unbreakable\nword", "a word wider than the line stays whole"},
+        {"ab\ncd ef", 3, "ab\ncd\nef", "newlines stay"},
+        {"开朗的小雏鸟", 4, "开朗的小\n雏鸟", "Chinese breaks between any two characters"},
+        {"随时准备蹦跳。", 6, "随时准备蹦\n跳。", "no line starts with 。: its character goes too"},
+        {"你好，世界", 2, "你\n好，\n世界", "nor with ，"},
+        {"好！？走", 2, "好！？\n走", "a run of closers stays with the character before"},
+        {"他说「走」", 3, "他说\n「走」", "no line ends with 「"},
+        {"看《书》吧", 2, "看\n《书》\n吧", "《 goes with what it opens, 》 with what it closes"},
+        {"钻石（10）", 3, "钻石\n（10）", "（ stays with the number"},
+        {"Tap 继续吧", 5, "Tap 继\n续吧", "Latin and Chinese mixed"},
+        {"Hi, there.", 3, "Hi,\nthere.", "Latin punctuation stays at the end of its word"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(perch::breakLines(c.text, c.width, countCharacters), c.lines) << c.what;
+    }
+}
+
+TEST_F(LabelTest, ChineseClosingPunctuationNeverStartsALine) {
+    if (!std::filesystem::exists(kCjkFont)) {
+        GTEST_SKIP() << "install fonts-droid-fallback";
+    }
+    // Pip's description at the width that used to leave its "。" alone.
+    const std::string text = "开朗的小雏鸟，随时准备蹦跳。";
+    auto whole = Label::create(text, kCjkFont, 24);
+    auto wrapped = Label::create(text, kCjkFont, 24);
+    const float oneLine = whole->getContentSize().width;
+    wrapped->setDimensions({oneLine - 2, 0});
+    EXPECT_GT(wrapped->getTextRect().size.height, 1.8f * whole->getContentSize().height);
+    EXPECT_LE(wrapped->getTextRect().size.width, oneLine - 2);
 }
 
 TEST_F(LabelTest, NewlinesBreakLinesWithoutAnArea) {

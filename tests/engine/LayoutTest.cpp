@@ -219,8 +219,8 @@ TEST_F(LayoutTest, NestingDeeperThanTheLimitRefusesTheFile) {
         bool loads;
     };
     const Case cases[] = {
-        {LayoutReader::kMaxDepth, true},
-        {LayoutReader::kMaxDepth + 1, false},
+        {64, true},  // the documented limit; the top widget is level 1
+        {65, false},
         {200000, false},
     };
     for (const Case& c : cases) {
@@ -312,6 +312,8 @@ TEST_F(LayoutTest, ARootInPercentFillsWhatItIsAddedTo) {
     const std::string xml = R"(<layout>
   <Panel name="Panel_Content" percentSize="1,1">
     <Widget name="Panel_Diamond" percentPosition="0.1,0.9" anchor="0.5,0.5" size="20,20"/>
+    <Widget name="Both" size="30,40" percentSize="0.5,0.5"/>
+    <Widget name="BothAsPercent" size="30,40" percentSize="0.5,0.5" sizeType="percent"/>
   </Panel>
 </layout>)";
     auto root = LayoutReader::loadFromString(xml, "fill");
@@ -320,6 +322,9 @@ TEST_F(LayoutTest, ARootInPercentFillsWhatItIsAddedTo) {
     scene->addChild(root);
     EXPECT_EQ(root->getContentSize(), Size(640, 960));
     EXPECT_EQ(root->findByName("Panel_Diamond")->getPosition(), Vec2(64, 864));
+    // Percent only when only percentSize is given, or sizeType says so.
+    EXPECT_EQ(root->findByName("Both")->getContentSize(), Size(30, 40));
+    EXPECT_EQ(root->findByName("BothAsPercent")->getContentSize(), Size(320, 480));
 }
 
 TEST_F(LayoutTest, ClonedTemplatesAreIndependent) {

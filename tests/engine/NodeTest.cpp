@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/actions/Actions.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
-#include "engine/render/Renderer.h"
 #include "support/StageFixture.h"
 
 using namespace perch;

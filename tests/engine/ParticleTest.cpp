@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Renderer.h"
 #include "engine/particles/ParticleConfig.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "support/RenderFixture.h"
 #include "support/StageFixture.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/Window.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "support/RenderFixture.h"
 
@@ -820,22 +820,38 @@ TEST_F(RenderTest, AdjacentUnturnedQuadsNeitherPartNorOverlap) {
     EXPECT_TRUE(colorNear(frame.at(53, row), kBlack, 0));
 }
 
-// Drawn at one texel per pixel, an unturned image is its texture, exactly.
+// Drawn at one texel per pixel, an unturned image is its texture, exactly; between pixels, on
+// the pixels nearest its corners.
 TEST_F(RenderTest, UnturnedImageAtItsOwnSizeIsItsTexture) {
     openWindow(640, 960);
     const std::string path = writePng("grain.png", 16, 16, [](int x, int y) {
         return Color4B{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
                        static_cast<uint8_t>((x * y) % 256), 255};
     });
-    auto s = sprite(path, {108, 808}, 1);  // its top-left corner at output pixel (100, 144)
-    scene->addChild(s);
-    const auto frame = drawFrame();
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const Color4B want{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
-                               static_cast<uint8_t>((x * y) % 256), 255};
-            ASSERT_TRUE(colorNear(frame.at(100 + x, 144 + y), want, 0)) << x << "," << y;
+    struct Case {
+        Vec2 position;  // the centre, in points (y up)
+        int left, top;  // output pixel of the top-left corner
+    };
+    const Case cases[] = {
+        {{108, 808}, 100, 144},
+        // The corner at (100.6, 144.4): the nearest whole pixels are 101 and 144.
+        {{108.6f, 807.6f}, 101, 144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.y);
+        auto s = sprite(path, c.position, 1);
+        scene->addChild(s);
+        const auto frame = drawFrame();
+        s->removeFromParent();
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const Color4B want{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                                   static_cast<uint8_t>((x * y) % 256), 255};
+                ASSERT_TRUE(colorNear(frame.at(c.left + x, c.top + y), want, 0)) << x << "," << y;
+            }
         }
+        EXPECT_TRUE(colorNear(frame.at(c.left - 1, c.top), kBlack, 0));
+        EXPECT_TRUE(colorNear(frame.at(c.left, c.top - 1), kBlack, 0));
     }
 }
 

@@ -36,6 +36,25 @@ SettingsStore& store() {
     return SettingsStore::instance();
 }
 
+// What another connection reads from the file right now: the value of the key, or -1.
+long long onDisk(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &stmt,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                value = sqlite3_column_int64(stmt, 0);
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 class SettingsStoreTest : public testing_support::SettingsFixture {
 protected:
     // A sound file holding a few values, closed again.
@@ -388,10 +407,16 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndPlayStartsFresh) {
         const std::string path = caseDir.file("settings.db");
         const std::string bytes = c.make(sound);
         writeBytes(path, bytes);
+        // A write-ahead log left by the damaged file: replayed into the fresh one, it would
+        // bring the damage back.
+        const std::string wal = std::string("old log of ") + c.name;
+        writeBytes(path + "-wal", wal);
         clearLog();
 
         EXPECT_TRUE(store().open(path));
-        EXPECT_EQ(store().getInt("key-1" + std::string(40, 'x'), -1), -1);
+        // Gone, or salvaged with its own value.
+        const int value = store().getInt("key-1" + std::string(40, 'x'), -1);
+        EXPECT_TRUE(value == -1 || value == 1) << value;
         EXPECT_TRUE(store().isPersistent());
         ASSERT_EQ(logLines().size(), 1u);
         EXPECT_NE(logLines()[0].find("damaged"), std::string::npos) << logLines()[0];
@@ -407,6 +432,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndPlayStartsFresh) {
         EXPECT_NE(logLines()[0].find(aside[0]), std::string::npos) << logLines()[0];
         EXPECT_TRUE(readBytes(caseDir.file(aside[0])) == bytes)
             << "the old file must be kept whole";
+        EXPECT_EQ(readBytes(caseDir.file(aside[0] + "-wal")), wal) << "its log goes with it";
 
         store().setInt("fresh", 3);
         store().close();
@@ -446,6 +472,9 @@ TEST_F(SettingsStoreTest, ForeignSchemaObjectsAreSetAside) {
         "CREATE INDEX by_kind ON settings (kind)",
         "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT "
         "NULL, value NOT NULL)",
+        // Rows without end in place of the table: nothing may read them for salvage.
+        "DROP TABLE settings; CREATE VIEW settings (key, kind, value) AS WITH RECURSIVE c(x) AS "
+        "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT 'k' || x, 'int', x FROM c",
     };
     for (const char* extra : extras) {
         SCOPED_TRACE(extra);
@@ -593,7 +622,11 @@ TEST_P(SettingsOutOfReachTest, FileIsLeftAloneAndTheRunKeepsItsValuesInMemory) {
         EXPECT_TRUE(store().getBool("new", false));
         store().close();
         c.undo(dir.path(), dbPath(), vfs);
-        ASSERT_EQ(logLines().size(), 1u);
+        // A full disk may clear during the run, so the file is tried until the end, and then
+        // the changes it never took are named.
+        const bool triedToTheEnd = std::string(c.name) == "DiskFull";
+        ASSERT_EQ(logLines().size(), triedToTheEnd ? 2u : 1u)
+            << ::testing::PrintToString(logLines());
         EXPECT_NE(logLines()[0].find(dbPath()), std::string::npos) << logLines()[0];
     };
     if (c.simulated) {
@@ -675,7 +708,9 @@ TEST_F(SettingsStoreTest, EachKindOfWriteFailureIsLoggedOnce) {
         store().setInt("k", kind);
     }
     store().close();
-    EXPECT_EQ(logLines().size(), 2u);
+    // And at close, one more: what is lost.
+    ASSERT_EQ(logLines().size(), 3u);
+    EXPECT_NE(logLines()[2].find("could not be saved"), std::string::npos) << logLines()[2];
 }
 
 TEST_F(SettingsStoreTest, FullDiskAtFirstLaunchRunsInMemory) {
@@ -687,36 +722,116 @@ TEST_F(SettingsStoreTest, FullDiskAtFirstLaunchRunsInMemory) {
         EXPECT_EQ(store().getInt("k", 0), 6);
         store().close();
     }
-    EXPECT_EQ(logLines().size(), 1u);
+    ASSERT_EQ(logLines().size(), 2u);
+    EXPECT_NE(logLines()[0].find("the disk is full"), std::string::npos) << logLines()[0];
+    EXPECT_NE(logLines()[1].find("are lost: k"), std::string::npos) << logLines()[1];
     EXPECT_TRUE(damagedFiles().empty());
+}
+
+// A full disk at launch, freed during the run: the next write finds room and stores everything
+// the run kept in memory, the values read at launch with it.
+TEST_F(SettingsStoreTest, FullDiskAtLaunchIsTriedAgainAtTheNextWrite) {
+    makeSavedFile();
+    clearLog();
+    {
+        FaultVfs vfs;
+        vfs.writeError = SQLITE_FULL;
+        EXPECT_FALSE(store().open(dbPath()));
+        ASSERT_EQ(logLines().size(), 1u);
+        EXPECT_NE(logLines()[0].find("the disk is full"), std::string::npos) << logLines()[0];
+        expectSavedValues();
+        store().setInt("diamonds", 130);
+        EXPECT_FALSE(store().isPersistent());
+        vfs.writeError = 0;
+        store().setInt("score", 9);
+        EXPECT_TRUE(store().isPersistent()) << "room again";
+        ASSERT_EQ(logLines().size(), 2u);
+        EXPECT_NE(logLines()[1].find("can be written again"), std::string::npos) << logLines()[1];
+    }
+    // Another program reads the file as it is now.
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 130);
+    EXPECT_EQ(onDisk(dbPath(), "score"), 9);
+    store().close();
+    ASSERT_TRUE(store().open(dbPath()));
+    EXPECT_EQ(store().getInt("diamonds", -1), 130);
+    EXPECT_EQ(store().getInt("score", -1), 9);
+    EXPECT_FALSE(store().getBool("sound", true));
+    EXPECT_FLOAT_EQ(store().getFloat("volume", -1.0f), 0.25f);
+    EXPECT_EQ(logLines().size(), 2u);
+}
+
+// Another program holds the write lock from before the changes: let go before the game closes,
+// what waited is stored at close; held until after, the changes are lost, and the log says
+// which.
+TEST_F(SettingsStoreTest, ALockHeldByAnotherProgram) {
+    for (const bool letGoBeforeClose : {true, false}) {
+        SCOPED_TRACE(letGoBeforeClose ? "let go before close" : "held through close");
+        makeSavedFile();
+        ASSERT_TRUE(store().open(dbPath()));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto letGo = [&] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        };
+        clearLog();
+        store().setInt("diamonds", 500);
+        store().setBool("sound", true);
+        EXPECT_EQ(store().getInt("diamonds", -1), 500) << "kept for the run";
+        if (letGoBeforeClose) {
+            letGo();
+        }
+        store().close();
+        if (!letGoBeforeClose) {
+            letGo();
+        }
+        ASSERT_TRUE(store().open(dbPath()));
+        if (letGoBeforeClose) {
+            EXPECT_EQ(logLines().size(), 1u) << ::testing::PrintToString(logLines());
+            EXPECT_EQ(store().getInt("diamonds", -1), 500);
+            EXPECT_TRUE(store().getBool("sound", false));
+        } else {
+            ASSERT_EQ(logLines().size(), 2u) << ::testing::PrintToString(logLines());
+            const std::string& last = logLines()[1];
+            EXPECT_NE(last.find("2 change(s) could not be saved"), std::string::npos) << last;
+            EXPECT_NE(last.find("database is locked"), std::string::npos) << last;
+            EXPECT_NE(last.find("diamonds, sound"), std::string::npos) << last;
+            expectSavedValues();
+        }
+        store().close();
+    }
+}
+
+// Twelve bytes of garbage just after the file's header (the schema page's own header): the
+// rows behind it are still the player's, and come back.
+TEST_F(SettingsStoreTest, ReadableRowsOfADamagedFileAreKept) {
+    makeSavedFile();
+    std::string bytes = readBytes(dbPath());
+    for (size_t i = 100; i < 112; ++i) {
+        bytes[i] = static_cast<char>(0xC3 ^ i);
+    }
+    writeBytes(dbPath(), bytes);
+    EXPECT_TRUE(store().open(dbPath()));
+    expectSavedValues();
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_NE(logLines()[0].find("kept the 3 value(s) that could still be read (diamonds, "
+                                 "sound, volume)"),
+              std::string::npos)
+        << logLines()[0];
+    ASSERT_EQ(damagedFiles().size(), 1u);
+    EXPECT_TRUE(readBytes(dir.file(damagedFiles()[0])) == bytes) << "kept whole";
+    // In the fresh file now, with their kinds.
+    store().close();
+    EXPECT_EQ(onDisk(dbPath(), "diamonds"), 120);
+    ASSERT_TRUE(store().open(dbPath()));
+    expectSavedValues();
+    EXPECT_EQ(logLines().size(), 1u);
 }
 
 }  // namespace
 
 // ---- values written together -----------------------------------------------------------------
-
-namespace {
-
-// What another connection reads from the file right now: the value of the key, or -1.
-long long onDisk(const std::string& path, const std::string& key) {
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &stmt,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(stmt) == SQLITE_ROW) {
-                value = sqlite3_column_int64(stmt, 0);
-            }
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-}  // namespace
 
 TEST_F(SettingsStoreTest, ATransactionReachesTheDiskAllAtOnce) {
     ASSERT_TRUE(store().open(dbPath()));

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/actions/Actions.h"
+#include "engine/core/Renderer.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/render/Renderer.h"
 #include "support/StageFixture.h"
 
 using namespace perch;

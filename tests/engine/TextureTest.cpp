@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "support/RenderFixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/actions/Actions.h"
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "support/StageFixture.h"
 
 using namespace perch;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Sprite.h"
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/tilemap/Inflate.h"
 #include "engine/tilemap/TileMapNode.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "support/StageFixture.h"
 

@@ -768,3 +768,51 @@ TEST_F(ListViewTest, ItemsComeAndGo) {
     EXPECT_TRUE(list->getItems().empty());
     EXPECT_EQ(logLines.size(), 1u);
 }
+
+TEST_F(ListViewTest, TheWheelScrollsTheListUnderThePointer) {
+    struct Case {
+        Vec2 at;
+        float notches;
+        float offset;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{150, 180}, -1, ListView::kWheelStep, "over a row: its list scrolls on"},
+        {{150, 180}, 1, 0, "up: back towards the start"},
+        {{150, 180}, -5, 100, "never past the end"},
+        {{150, 180}, 5, 0, "nor before the start"},
+        {{50, 150}, -1, 0, "beside the list: nothing"},
+    };
+    for (const Case& c : cases) {
+        stage().events().queueWheel(c.at, c.notches);
+        frames(1);
+        EXPECT_EQ(list->getScrollOffset(), c.offset) << c.what;
+    }
+    EXPECT_TRUE(rec.events.empty()) << "the wheel is no touch";
+
+    // A widget over the list that swallows touches (a dialog's backdrop) covers it.
+    auto cover = makePanel("cover", {400, 400}, {0, 0});
+    cover->setTouchEnabled(true);
+    scene->addChild(cover, 5);
+    stage().events().queueWheel({150, 180}, -1);
+    frames(1);
+    EXPECT_EQ(list->getScrollOffset(), 0);
+}
+
+TEST_F(ListViewTest, RowsCutByTheEdgeFadeWithHowMuchIsHidden) {
+    list->setEdgeFade(true);
+    list->jumpToOffset(20);
+    // Rows 40 tall from the top: row 0 is half hidden above, rows 1 and 2 whole, row 3 hidden.
+    const uint8_t half = list->getItem(0)->getOpacity();
+    EXPECT_LT(half, 200);
+    EXPECT_GT(half, 40);
+    EXPECT_EQ(list->getItem(1)->getOpacity(), 255);
+    EXPECT_EQ(list->getItem(2)->getOpacity(), 255);
+    EXPECT_LT(list->getItem(3)->getOpacity(), half) << "wholly hidden";
+    // Scrolled on: row 3 is half hidden below, as row 0 was above.
+    list->jumpToOffset(40);
+    EXPECT_EQ(list->getItem(3)->getOpacity(), half);
+    EXPECT_EQ(list->getItem(1)->getOpacity(), 255);
+    list->setEdgeFade(false);
+    EXPECT_EQ(list->getItem(0)->getOpacity(), 255);
+}

@@ -10,11 +10,11 @@
 #include "config/MessageList.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/ui/Text.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "sound/SoundManage.h"
 #include "tests/game/FormFixture.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 using forms_test::FormFixture;
 using forms_test::TestForm;

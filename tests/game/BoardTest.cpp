@@ -7,11 +7,11 @@
 
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/TextAtlas.h"

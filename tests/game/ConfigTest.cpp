@@ -13,9 +13,9 @@
 #include "config/JsonRecord.h"
 #include "config/MessageList.h"
 #include "config/Sound.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -394,22 +394,15 @@ TEST_F(ConfigCatalogue, MistypedMembersReadAsZeroOrEmpty) {
     ASSERT_NE(messages->getMessageByID(10), nullptr);
     EXPECT_EQ(messages->getMessageByID(10)->getMessageText(), "");
 
+    // Mistyped birds are not sold: a price that reads 0 would give them away.
     const auto birds = items->getDecoItemList();
-    ASSERT_EQ(birds.size(), 3u) << "elements that are not objects are skipped";
-    const DecoItem* wrong = birds[0];
-    EXPECT_EQ(wrong->getID(), 0);
-    EXPECT_EQ(wrong->getFName(), "");
-    EXPECT_EQ(wrong->getFDesc(), "");
-    EXPECT_EQ(wrong->getFType(), 0);
-    EXPECT_EQ(wrong->getFLockType(), 0) << "out of the 32-bit range";
-    EXPECT_EQ(wrong->getFUnlockKey(), "");
-    EXPECT_EQ(wrong->getFIcon(), "");
-    EXPECT_EQ(wrong->getFGameBody(), "");
-    EXPECT_EQ(wrong->getFNumber(), 0) << "an exponent is not an integer";
+    ASSERT_EQ(birds.size(), 1u) << "elements that are not objects are skipped";
     // The first of a repeated key counts; unknown keys are ignored.
-    EXPECT_EQ(birds[1]->getID(), 9);
-    EXPECT_EQ(birds[1]->getFUnlockKey(), "first");
-    EXPECT_EQ(birds[2]->getID(), 0);
+    EXPECT_EQ(birds[0]->getID(), 9);
+    EXPECT_EQ(birds[0]->getFUnlockKey(), "first");
+    EXPECT_EQ(birds[0]->getFNumber(), 5);
+    EXPECT_EQ(birds[0]->getFLockType(), 0) << "absent";
+    EXPECT_EQ(birds[0]->getFName(), "");
 
     // Roots that are not arrays give no records.
     EXPECT_TRUE(items->getBarrierList().empty());
@@ -480,7 +473,9 @@ TEST_F(ConfigCatalogue, RecordsPastTheLimitAreIgnored) {
         const std::string sep = i > 1 ? "," : "";
         messages += sep + "{\"ID\":" + std::to_string(i) + ",\"Name_EN\":\"n\",\"Name_CN\":\"n\"}";
         // Names that are never found make every bird scan the whole message table.
-        birds += sep + "{\"ID\":" + std::to_string(i) + ",\"Name\":-1,\"Desc\":-2}";
+        birds += sep + "{\"ID\":" + std::to_string(i) +
+                 ",\"Name\":-1,\"Desc\":-2,\"UnlockKey\":\"k" + std::to_string(i) +
+                 "\",\"Number\":1}";
     }
     writeFile("config/Message.json", messages + "]");
     writeFile("config/DecoItem.json", birds + "]");
@@ -738,5 +733,49 @@ TEST_F(ConfigShipped, EverySoundFileExists) {
     ASSERT_FALSE(files.empty());
     for (const auto& f : files) {
         EXPECT_TRUE(fs::is_regular_file(kRes + "/" + f)) << f;
+    }
+}
+
+TEST_F(ConfigCatalogue, BirdsThatCannotBeSoldSafelyAreRefused) {
+    const std::string good =
+        R"({"ID": 1, "Name": 0, "Desc": 0, "Type": 1, "LockType": 2, "UnlockKey": "k1", "Number": 60})";
+    struct Case {
+        const char* bad;     // the members that differ from a sound bird 2
+        const char* reason;  // in the file's log line
+    };
+    const Case cases[] = {
+        {R"("UnlockKey": "k2", "Number": -100)", "price -100 is negative"},
+        {R"("UnlockKey": "k2", "Number": -2147483648)", "price -2147483648 is negative"},
+        {R"("UnlockKey": "k2", "Number": "60")", "price is not a whole number"},
+        {R"("UnlockKey": "k2", "Number": 60.7)", "price is not a whole number"},
+        {R"("UnlockKey": "k2")", "price is not a whole number"},
+        {R"("UnlockKey": "", "Number": 60)", "no unlock key"},
+        {R"("Number": 60)", "no unlock key"},
+        {R"("UnlockKey": "SAVE_ID_INT_DIAMOND", "Number": 60)",
+         "unlock key \"SAVE_ID_INT_DIAMOND\" is already a saved key"},
+        {R"("UnlockKey": "Enum_SaveID_LoginDay", "Number": 60)", "is already a saved key"},
+        {R"("UnlockKey": "k1", "Number": 60)", "unlock key \"k1\" is already a saved key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        JsonReader::getInstance()->purgeAll();
+        logs.clear();
+        writeFile("config/DecoItem.json",
+                  "[" + good + R"(, {"ID": 2, "Name": 0, "Desc": 0, "Type": 1, "LockType": 2, )" +
+                      c.bad + "}]");
+        auto messages = MessageList::create();
+        auto items = ItemList::create(messages.get());
+        ASSERT_EQ(items->getDecoItemList().size(), 1u);
+        EXPECT_EQ(items->getDecoItemList()[0]->getID(), 1);
+        EXPECT_EQ(items->getDecoItemById(2), nullptr);
+        int lines = 0;
+        for (const auto& line : logs) {
+            if (line.find("config/DecoItem.json") != std::string::npos) {
+                ++lines;
+                EXPECT_NE(line.find("bird at element 2 (ID 2) refused"), std::string::npos) << line;
+                EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(lines, 1) << ::testing::PrintToString(logs);
     }
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "automation/Console.h"
+#include "engine/core/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/ui/Panel.h"
 #include "gesture/CTouchManager.h"
 #include "support/StageFixture.h"
@@ -86,6 +86,22 @@ TEST_F(ConsoleDragTest, TapsAndHoldsLiftTheFingerOnALaterFrame) {
         EXPECT_EQ(seen[1].phase, perch::TouchPhase::Ended);
         EXPECT_EQ(seen[0].at, perch::Vec2(50, 60));
         EXPECT_EQ(seen[1].frame - seen[0].frame, c.framesDown);
+    }
+}
+
+// A wait runs whole frames until at least that much time has passed (a hair's rounding over a
+// whole frame count is no extra frame).
+TEST_F(ConsoleDragTest, AWaitRunsTheFramesThatCoverItsTime) {
+    const struct {
+        const char* line;
+        int frames;
+    } cases[] = {{"wait 0", 0},    {"wait 0.001", 1}, {"wait 0.02", 2}, {"wait 0.0333333333", 2},
+                 {"wait 0.5", 30}, {"wait 1.01", 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.frames = 0;
+        ASSERT_TRUE(console.execute(c.line)) << out.str();
+        EXPECT_EQ(host.frames, c.frames);
     }
 }
 

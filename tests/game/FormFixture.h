@@ -12,9 +12,9 @@
 
 #include "automation/AutomationState.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/ui/Widget.h"
 #include "forms/Form.h"

@@ -11,11 +11,11 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Panel.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "tests/game/FormFixture.h"
+#include "util/NotificationNames.h"
 
 using forms_test::FormFixture;
 using forms_test::TestForm;

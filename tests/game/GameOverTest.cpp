@@ -91,6 +91,26 @@ protected:
         advance(1.25);
         ASSERT_NE(dialog(), nullptr);
     }
+    // A walk of five moves that eliminates nothing, then a sixth that boxes the bird in; the
+    // walk's tiles, oldest first.
+    std::vector<TzTmxTile*> walkAndBoxIn() {
+        const int x0 = play()->getBirdColumn();
+        const int y0 = play()->getBirdRow();
+        const std::vector<std::pair<int, int>> path = {
+            {x0, y0 + 1}, {x0, y0 + 2}, {x0 + 1, y0 + 2}, {x0 + 1, y0 + 1}, {x0 + 1, y0}};
+        std::vector<TzTmxTile*> walked;
+        for (size_t i = 0; i < path.size(); ++i) {
+            move(tile(path[i].first, path[i].second),
+                 i % 2 == 0 ? ETileColorType_COLOR1 : ETileColorType_COLOR2);
+            EXPECT_EQ(play()->getBirdTile(), tile(path[i].first, path[i].second)) << i;
+            walked.push_back(tile(path[i].first, path[i].second));
+        }
+        EXPECT_EQ(play()->getScore(), 0);
+        play()->setEnergy(2);
+        boxInOn(tile(x0 + 2, y0));
+        EXPECT_EQ(play()->getStepTiles(), walked);
+        return walked;
+    }
     void tapDialog(const std::string& name) {
         perch::Widget* w = dialogWidget(name);
         ASSERT_NE(w, nullptr) << name;
@@ -218,25 +238,8 @@ TEST_F(GameOverTest, ContinueIsOfferedOncePerGameAndAgainAfterARestart) {
 }
 
 TEST_F(GameOverTest, ContinuingWalksBackEveryFootprintBlankingItAndSpendingEnergy) {
-    const int x0 = play()->getBirdColumn();
-    const int y0 = play()->getBirdRow();
-    // A walk of five moves that eliminates nothing, then a sixth that boxes the bird in.
-    const std::vector<std::pair<int, int>> path = {
-        {x0, y0 + 1}, {x0, y0 + 2}, {x0 + 1, y0 + 2}, {x0 + 1, y0 + 1}, {x0 + 1, y0}};
-    for (size_t i = 0; i < path.size(); ++i) {
-        move(tile(path[i].first, path[i].second),
-             i % 2 == 0 ? ETileColorType_COLOR1 : ETileColorType_COLOR2);
-        ASSERT_EQ(play()->getBirdTile(), tile(path[i].first, path[i].second)) << i;
-    }
-    ASSERT_EQ(play()->getScore(), 0);
-    play()->setEnergy(2);
-    TzTmxTile* stuck = tile(x0 + 2, y0);
-    boxInOn(stuck);
-    std::vector<TzTmxTile*> walked;
-    for (const auto& [x, y] : path) {
-        walked.push_back(tile(x, y));
-    }
-    ASSERT_EQ(play()->getStepTiles(), walked);
+    const std::vector<TzTmxTile*> walked = walkAndBoxIn();
+    TzTmxTile* stuck = play()->getBirdTile();
     advance(1.25);
     ASSERT_NE(dialog(), nullptr);
 
@@ -265,6 +268,29 @@ TEST_F(GameOverTest, ContinuingWalksBackEveryFootprintBlankingItAndSpendingEnerg
     EXPECT_TRUE(play()->isScheduled("PlayForm.diamond"));
     advance(2);
     EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(GameOverTest, AKeyHeldThroughContinueLeavesNoTouchDown) {
+    const std::vector<TzTmxTile*> walked = walkAndBoxIn();
+    advance(1.5);
+    ASSERT_NE(dialog(), nullptr);
+    tapDialog("Btn_Continue");
+    advance(0.05);
+    // Enter during the fade touches the dialog's main button; the dialog goes, the video
+    // covers the board and takes the key's release.
+    stage().events().dispatchKey(true, perch::KEY_ENTER);
+    advance(0.25);
+    ASSERT_EQ(dialog(), nullptr);
+    ASSERT_NE(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    stage().events().dispatchKey(false, perch::KEY_ENTER);
+    advance(2.5);
+    ASSERT_EQ(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    EXPECT_FALSE(stage().events().hasActiveTouch());
+    ASSERT_EQ(play()->getBirdTile(), walked.front());
+    tapTile(walked[1]);
+    EXPECT_EQ(play()->getBirdTile(), walked[1]) << "the board takes taps again";
+    pressKey(perch::KEY_RIGHT);
+    EXPECT_EQ(play()->getBirdTile(), walked[2]) << "and keys";
 }
 
 TEST_F(GameOverTest, ContinuingWithNoFootprintsRepaintsInPlaceAndEndsAgainASecondLater) {

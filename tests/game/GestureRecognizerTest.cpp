@@ -263,7 +263,11 @@ TEST(GeometricRecognizer, ResampleGivesExactlyTheCountEvenlySpaced) {
         EXPECT_NEAR(out.back().y, stroke.back().y, 1e-6) << "stroke " << s;
         // Each new point lies one interval further along the stroke, so never further than
         // that in a straight line, and exactly that on a straight stroke.
-        const double interval = r.pathLength(stroke) / 127;
+        double length = 0;
+        for (size_t i = 1; i < stroke.size(); ++i) {
+            length += std::hypot(stroke[i].x - stroke[i - 1].x, stroke[i].y - stroke[i - 1].y);
+        }
+        const double interval = length / 127;
         const bool straight = stroke.size() == 2 || s == 4;
         for (size_t i = 1; i < out.size(); ++i) {
             const double d = r.getDistance(out[i - 1], out[i]);
@@ -340,6 +344,19 @@ TEST(GeometricRecognizer, RotationSearchFindsATurnedStroke) {
     EXPECT_EQ(b.kind, fr::E_INPUT_CIRCLE);
     EXPECT_GT(b.score, 0.97);
     EXPECT_GT(b.score, a.score);
+
+    // The search looks both ways: a template turned by 20 degrees either way is found turned
+    // back by as much, as close as it is to itself.
+    for (const GestureTemplate& t : turning.getTemplates()) {
+        SCOPED_TRACE(t.kind);
+        for (double degrees : {20.0, -20.0}) {
+            SCOPED_TRACE(degrees);
+            const Path2D away = turning.rotateBy(t.points, degrees * std::numbers::pi / 180.0);
+            const double found = turning.distanceAtBestAngle(away, t);
+            EXPECT_LT(found, turning.distanceAtAngle(away, t, 0.0) / 4);
+            EXPECT_NEAR(found, turning.distanceAtAngle(away, t, -degrees), 1.0);
+        }
+    }
 
     // Without the search the turn is all there is: one look at angle zero.
     const Path2D normalized = fixed.normalizePath(turned);

@@ -173,21 +173,96 @@ TEST_F(GiftTest, AWatchedVideoAddsExactlyTenAndAnUnfinishedOneNothing) {
     EXPECT_EQ(balance(), 17);
 }
 
+TEST_F(GiftTest, ASkippedVideoGivesNothing) {
+    buildHome();
+    seconds(30);
+    tap(gift());
+    ASSERT_NE(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    advance(0.5);
+    tapAt({320, 480});  // "tap to skip"
+    advance(0.1);
+    EXPECT_EQ(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    advance(2);
+    EXPECT_EQ(balance(), 0);
+}
+
 TEST_F(GiftTest, CountdownShowsTheTrueWaitAfterTheClockWentBack) {
     struct Case {
         int64_t lastAhead;  // the saved time minus now
         const char* shown;  // one tick later
+        bool anchored;      // the saved time is now again
     };
+    // Up to a wait ahead, the wait grows by as much; further ahead (a clock set far ahead and
+    // back, or a hand-edited file), it counts from now, so it never outlasts twice its length.
     const Case cases[] = {
-        {0, "0:29"},       {31, "1:00"},      {3570, "59:59"},
-        {3571, "1:00:00"}, {7201, "2:00:30"}, {36000 * 10, "100:00:29"},
+        {0, "0:29", false},
+        {31, "1:00", false},
+        {32, "0:30", true},
+        {3571, "0:30", true},
+        {36000 * 10, "0:30", true},
+        {INT64_MAX, "0:30", true},
+        {INT64_MAX / 2, "0:30", true},
     };
     for (const auto& c : cases) {
-        save().setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, perch::WallClock::now() + c.lastAhead);
+        SCOPED_TRACE(c.lastAhead);
+        const int64_t now = perch::WallClock::now();
+        save().setTimeSave(SAVE_ID_INT_LAST_GET_GIFT,
+                           c.lastAhead > INT64_MAX - now ? INT64_MAX : now + c.lastAhead);
         buildHome();
         seconds(1);
-        EXPECT_EQ(menu->getGiftText(), c.shown) << c.lastAhead;
+        EXPECT_EQ(menu->getGiftText(), c.shown);
+        if (c.anchored) {
+            EXPECT_EQ(savedGiftTime(), now + 1);
+            seconds(30);
+            EXPECT_TRUE(menu->isGiftReady());
+        }
     }
+}
+
+TEST_F(GiftTest, SavedTimesAndClocksAtTheEndsOfTheRangeDoNotOverflow) {
+    struct Case {
+        int64_t saved;
+        int64_t clock;
+        bool ready;  // a tick later
+    };
+    const Case cases[] = {
+        {INT64_MIN, kNow, true},  // long ago
+        {INT64_MIN, -kNow, true},
+        // A clock before 1970 reads as 1970; a gift saved later counts from then.
+        {kNow, -1, false},
+        {INT64_MAX, -kNow, false},
+        {0, INT64_MIN / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved) + " at " + std::to_string(c.clock));
+        perch::WallClock::reset();
+        perch::WallClock::setFixed(c.clock);
+        perch::SettingsStore::instance().setInt64("SAVE_ID_INT_LAST_GET_GIFT", c.saved);
+        buildHome();
+        advance(1);
+        EXPECT_EQ(menu->isGiftReady(), c.ready);
+        if (!c.ready) {
+            EXPECT_EQ(menu->getGiftText(), "0:30");
+        }
+    }
+}
+
+TEST_F(GiftTest, ALitGiftTappedWithTheClockSetBackShowsTheTrueWait) {
+    NavMenuForm& m = buildHome();
+    seconds(30);
+    ASSERT_TRUE(m.isGiftReady());
+    perch::WallClock::advance(-20);
+    takeEffects();
+    tap(gift());
+    EXPECT_EQ(takeEffects(), std::vector<int>{RES_SOUND_ID_CLICK});
+    EXPECT_EQ(savedGiftTime(), kNow) << "no gift taken";
+    EXPECT_EQ(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    EXPECT_FALSE(m.isGiftReady());
+    EXPECT_EQ(m.getGiftText(), "0:20") << "at once";
+    seconds(1);
+    EXPECT_EQ(m.getGiftText(), "0:19");
+    seconds(19);
+    EXPECT_TRUE(m.isGiftReady()) << "and lit again once the clock has caught up";
 }
 
 TEST_F(GiftTest, TheWaitStillEndsAfter2038) {

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "app/AppDelegate.h"
-#include "app/ScreenMetrics.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Application.h"
@@ -15,6 +14,7 @@
 #include "engine/platform/WallClock.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
+#include "util/ScreenMetrics.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
 #include "engine/ui/Button.h"

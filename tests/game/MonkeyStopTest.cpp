@@ -8,8 +8,8 @@
 #include <string>
 
 #include "automation/Monkey.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "support/StageFixture.h"

@@ -17,7 +17,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "tests/game/FormFixture.h"

@@ -1,7 +1,8 @@
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <set>
@@ -10,9 +11,9 @@
 
 #include "config/SignItem.h"
 #include "engine/events/NotificationCenter.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 
@@ -467,14 +468,21 @@ TEST_F(NavMenuTest, CreditingAtOnce) {
     const auto reward = perch::Integer::create(10);
 
     struct Case {
+        int before;
         int amount;
         int balanceAfter;
         bool pendingSurvives;
     };
-    const Case cases[] = {{0, 2, true}, {-4, 2, true}, {4, 6, false}};
+    const Case cases[] = {
+        {2, 0, 2, true},
+        {2, -4, 2, true},
+        {2, 4, 6, false},
+        // The sum is taken wider than int: the balance stops at the top instead of wrapping.
+        {INT_MAX - 5, 10, INT_MAX, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
-        save().setIntSave(SAVE_ID_INT_DIAMOND, 2);
+        save().setIntSave(SAVE_ID_INT_DIAMOND, c.before);
         m.refresh(nullptr);
         m.popupsOpened = 0;
         m.onAddDiamonds(reward.get());

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/render/Sprite.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/KeyMap.h"
+#include "engine/render/Texture.h"
 #include "engine/text/Label.h"
 #include "engine/ui/TextAtlas.h"
 #include "play/BirdShadow.h"
@@ -70,6 +73,20 @@ protected:
         return v;
     }
 
+    // How many drawn move marks show the warning of the last way out.
+    size_t warningMarks() {
+        size_t n = 0;
+        fx().walkDrawOrder([&](perch::Node& node) {
+            const auto* mark = dynamic_cast<const perch::Sprite*>(&node);
+            if (node.getName() == PlayEffects::kMarkName && mark != nullptr &&
+                mark->getTexture() != nullptr &&
+                mark->getTexture()->key().ends_with(PlayEffects::kWarnMarkImage)) {
+                ++n;
+            }
+        });
+        return n;
+    }
+
     size_t named(perch::Node* root, const std::string& name) {
         size_t n = 0;
         root->walkDrawOrder([&](perch::Node& node) { n += node.getName() == name ? 1 : 0; });
@@ -106,6 +123,8 @@ TEST_F(PlayEffectsTest, TheFirstGameMarksExactlyTheFreeNeighboursUntilItEnds) {
     // Only the right-hand neighbour is free, and it is marked at once, without a pause.
     EXPECT_EQ(marked(), cells({{4, 3}}));
     EXPECT_EQ(drawnMarks(), cells({{4, 3}}));
+    // The last way out is a warning.
+    EXPECT_EQ(warningMarks(), 1u);
 
     // A move: the marks follow the bird to its new free neighbours.
     move(4, 3, ETileColorType_COLOR3);
@@ -113,6 +132,7 @@ TEST_F(PlayEffectsTest, TheFirstGameMarksExactlyTheFreeNeighboursUntilItEnds) {
     // The start tile stays blank behind the bird, so it is one of them.
     EXPECT_EQ(marked(), cells({{4, 4}, {4, 2}, {5, 3}, {3, 3}}));
     EXPECT_EQ(drawnMarks(), marked());
+    EXPECT_EQ(warningMarks(), 0u);
 
     // Boxed in: the game ends and the marks go with it.
     paint({
@@ -185,6 +205,10 @@ TEST_F(PlayEffectsTest, AnEliminationPopsItsTilesShowsItsPointsAndTheComboBanner
         dynamic_cast<perch::Label*>(over->getChildByName(PlayEffects::kPointsName))->getString(),
         "+3");
     EXPECT_EQ(named(over, PlayEffects::kComboName), 0u) << "a first elimination is no combo";
+    EXPECT_EQ(named(&fx(), PlayEffects::kBurstName), 1u) << "one flash for the group";
+    // The flash grows with the group, up to a limit.
+    EXPECT_GT(PlayEffects::burstScale(6), PlayEffects::burstScale(3));
+    EXPECT_EQ(PlayEffects::burstScale(60), PlayEffects::burstScale(600));
     // The tiles are blank in the game at once; only their copies fade.
     EXPECT_EQ(tile(0, 2)->getTileColor(), ETileColorType_BLANK);
 
@@ -208,6 +232,10 @@ TEST_F(PlayEffectsTest, AnEliminationPopsItsTilesShowsItsPointsAndTheComboBanner
     EXPECT_EQ(banner->getString(),
               "\xC3\x97"
               "2");
+    // It rises from the group that went (cells 3 to 5 of row 2), just above it.
+    EXPECT_NEAR(banner->getPositionX(), 4 * 80 + 40, 1);
+    EXPECT_GT(banner->getPositionY(), 2 * 80 + 40);
+    EXPECT_LT(banner->getPositionY(), 2 * 80 + 40 + PlayEffects::kComboRoom);
     const float two = banner->getFontSize();
     putBird(3, 1);
     move(3, 0, ETileColorType_COLOR3);  // 3 3 3 with combo 3
@@ -218,6 +246,7 @@ TEST_F(PlayEffectsTest, AnEliminationPopsItsTilesShowsItsPointsAndTheComboBanner
               "\xC3\x97"
               "3");
     EXPECT_GT(banner->getFontSize(), two);
+    EXPECT_NEAR(banner->getPositionX(), 3 * 80 + 40, 1) << "at its own group, cells 2 to 4";
     EXPECT_EQ(named(over, PlayEffects::kComboName), 1u) << "one banner at a time";
     EXPECT_EQ(play->getComboCount(), 3);
 
@@ -274,8 +303,19 @@ TEST_F(PlayEffectsTest, ATapThatIsNoMoveShakesTheBirdAndAMoveDoesNot) {
         advance(0.5);
         tapTile(c.x, c.y);
         EXPECT_EQ(body->getActionByTag(PlayEffects::kShakeTag) != nullptr, c.shakes);
+        if (c.shakes) {
+            // Wide enough to notice, and the bird blushes while it shakes.
+            EXPECT_NE(body->getColor(), perch::Color3B::white());
+            float widest = 0;
+            for (int f = 0; f < 20; ++f) {
+                frames(1);
+                widest = std::max(widest, std::abs(body->getRotation()));
+            }
+            EXPECT_GT(widest, 15.0f);
+        }
         advance(0.5);
         EXPECT_FLOAT_EQ(body->getRotation(), 0.0f) << "the shake ends upright";
+        EXPECT_EQ(body->getColor(), perch::Color3B::white());
     }
 }
 

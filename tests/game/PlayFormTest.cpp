@@ -10,21 +10,21 @@
 #include "board/TzTmxMap.h"
 #include "board/TzTmxTile.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/TextAtlas.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST_F(PlayFormTest, LayoutPlacesTheBoardAndTheBirdOnABlankMiddleCell) {
     EXPECT_LE(play->getBirdRow(), 5);
     TzTmxTile* start = play->getBirdTile();
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(play->getBirdIndex(), play->getBirdRow() * kW + play->getBirdColumn());
+    EXPECT_EQ(play->getBirdIndex(), start->getTileTag() - 1) << "the index is the tile's cell";
     EXPECT_EQ(start->getTileColor(), ETileColorType_BLANK);
     perch::Widget* role = GTools::getInstance()->getWidget(root, "Panel_Role");
     ASSERT_NE(role, nullptr);
@@ -197,6 +197,15 @@ TEST_F(PlayFormTest, LayoutPlacesTheBoardAndTheBirdOnABlankMiddleCell) {
     const char* tips[] = {"", "imgs/common/ui_common_9.png", "imgs/common/ui_common_10.png",
                           "imgs/common/ui_common_11.png"};
     EXPECT_EQ(tip->getTexturePath(), tips[play->getCurrentColor()]);
+    // The bird's cell is ringed in the colour it carries, under the figure, and follows it.
+    auto* ring = dynamic_cast<perch::ImageView*>(play->getBirdRing());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->getParent(), role);
+    EXPECT_LT(ring->getLocalZOrder(), body->getLocalZOrder());
+    for (ETileColorType c : {ETileColorType_COLOR1, ETileColorType_COLOR2, ETileColorType_COLOR3}) {
+        play->setCurrentColor(c);
+        EXPECT_EQ(ring->getTexturePath(), "imgs/board/bird_ring_" + std::to_string(c) + ".png");
+    }
     auto* score =
         dynamic_cast<perch::TextAtlas*>(GTools::getInstance()->getWidget(root, "Txt_Score"));
     ASSERT_NE(score, nullptr);

@@ -20,7 +20,7 @@
 #include "config/ItemList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/ui/LoadingBar.h"
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 #include "play/PlayForm.h"
 #include "tests/game/NavMenuFixture.h"
 

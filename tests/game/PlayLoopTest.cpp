@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ TEST_F(PlayLoopTest, EnergyIsEarnedEveryTwoEliminationsUpToFiveAndTheBarShowsIt)
         EXPECT_EQ(play->getEnergy(), expected) << i;
         EXPECT_EQ(play->getEliminateCount(), i % 2) << i;
         EXPECT_FLOAT_EQ(energyBar()->getPercent(), expected * 20.0f) << i;
+        EXPECT_STREQ(play->getEnergyLook(), expected > 0 ? "ready" : "empty") << i;
     }
 }
 
@@ -116,6 +118,7 @@ TEST_F(PlayLoopTest, WithoutEnergyOrFootprintsTheButtonDoesNothingAtAll) {
         touch(perch::TouchPhase::Began, energyButton());
         frames(1);
         EXPECT_FLOAT_EQ(energyButton()->getScaleX(), 1.0f);  // no press effect
+        EXPECT_STREQ(play->getEnergyLook(), "empty");
         EXPECT_FALSE(play->isScheduled(kStepTimer));
         EXPECT_FALSE(play->isScheduled(kLoadBarTimer));
         advance(2.5);
@@ -143,6 +146,7 @@ TEST_F(PlayLoopTest, HoldingTwoAndAHalfSecondsStepsBackTwiceAndRelandsOnRelease)
 
     touch(perch::TouchPhase::Began, energyButton());
     EXPECT_TRUE(play->getIsHolding());
+    EXPECT_STREQ(play->getEnergyLook(), "back");
     frames(1);
     EXPECT_NE(energyButton()->getScaleX(), 1.0f);  // the press effect runs
     advance(0.9);
@@ -181,6 +185,8 @@ TEST_F(PlayLoopTest, HoldingTwoAndAHalfSecondsStepsBackTwiceAndRelandsOnRelease)
     EXPECT_EQ(play->getEnergy(), 1);
     EXPECT_FALSE(play->getIsHolding());
     EXPECT_FALSE(play->getHasStepped());
+    // Energy and footprints left: a hold would step back again.
+    EXPECT_STREQ(play->getEnergyLook(), "ready");
 
     // The button rests for a second; the step timer sees the release and stops.
     EXPECT_FALSE(energyButton()->isTouchEnabled());
@@ -612,6 +618,16 @@ TEST_F(PlayLoopTest, ADiamondStepsOntoCreditsTwoToNineThroughTheMenu) {
     advance(1.5);
     EXPECT_EQ(menu->getDiamondText(), std::to_string(balance()));
     EXPECT_EQ(play->getMap()->getDiamondByTag(tile(3, 4)->getTileTag())->isVisible(), false);
+
+    // Every amount from 2 to 9 comes up, and nothing else: more pickups, as many as it takes.
+    std::set<int> amounts = {balance() - 10};
+    for (int i = 0; i < 400 && amounts.size() < 8; ++i) {
+        const int before = balance();
+        play->collectDiamond(tile(3, 4));
+        advance(0.25);
+        amounts.insert(balance() - before);
+    }
+    EXPECT_EQ(amounts, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 }  // namespace

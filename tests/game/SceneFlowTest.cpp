@@ -11,12 +11,15 @@
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Scene.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/platform/WallClock.h"
 #include "forms/AlertDialog.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
+#include "platform/DesktopBridge.h"
+#include "platform/SupSDK.h"
 #include "play/PlayForm.h"
 #include "sound/SoundList.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 
@@ -335,6 +338,28 @@ TEST_F(SceneFlowTest, ShowWinFormReplacesThePlayScreen) {
     EXPECT_EQ(game->getCurrentForm(), WINDOW_ID_SHOP);
     EXPECT_EQ(game->getCurrentFormNode(), nullptr);
     EXPECT_TRUE(game->getNavForm()->isVisible());
+}
+
+TEST_F(SceneFlowTest, OnceAGameIsStartingTheHomeScreenTakesNoTaps) {
+    save().setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, perch::WallClock::now() - 100);
+    save().setIntSave(SAVE_ID_INT_DIAMOND, 0);
+    run(HomeForm::scene());
+    advance(1.5);
+    NavMenuForm* menu = home()->getNavForm();
+    ASSERT_TRUE(menu->isGiftReady());
+    tap(homeWidget("Panel_Start"));
+    ASSERT_TRUE(home()->isStarting());
+    advance(0.2);
+    // The lit gift, the shop, the sign-in: none of them answers now, so nothing is begun that
+    // the game scene would drop half done.
+    tap(widget(menu->getContentPanel(), "Panel_Gift"));
+    tap(widget(menu->getContentPanel(), "Panel_Shop"));
+    EXPECT_EQ(save().getTimeSave(SAVE_ID_INT_LAST_GET_GIFT), perch::WallClock::now() - 100);
+    EXPECT_EQ(SupSDK::getInstance()->desktop().getPlayingVideo(), nullptr);
+    EXPECT_EQ(menu->getCurrentDialog(), nullptr);
+    advance(0.3);
+    ASSERT_EQ(sceneName(), "game");
+    EXPECT_FALSE(stage().events().hasActiveTouch());
 }
 
 }  // namespace

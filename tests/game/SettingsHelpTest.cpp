@@ -9,10 +9,10 @@
 #include "dialogs/HelpForm.h"
 #include "dialogs/SettingForm.h"
 #include "engine/events/NotificationCenter.h"
-#include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 
@@ -204,7 +204,7 @@ TEST_F(SettingsHelpTest, FirstRateIsCreditedOnceAndCelebratedAfterSixTenths) {
     advance(0.1);
     ASSERT_EQ(m.popupsOpened, 1) << "the confirmation 0.6 s after the press";
     EXPECT_EQ(m.popupIcon, NavMenuForm::kDiamondIcon);
-    EXPECT_EQ(m.popupCount, SettingForm::kRewardDiamonds);
+    EXPECT_EQ(m.popupCount, 10);
     EXPECT_EQ(m.getSuccessPopup(), m.popup.lock().get());
     EXPECT_EQ(m.getDiamondText(), "3") << "the counter catches up when the popup is dismissed";
 

@@ -24,13 +24,13 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Panel.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayForm.h"
 #include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::NavFixture;
 
@@ -398,6 +398,26 @@ TEST_F(ShopFormTest, TheMenusBackButtonClosesTheShop) {
     advance(0.1);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(centre.observerCount(ENotify_Refresh), observers - 1) << "the shop's is gone";
+}
+
+TEST_F(ShopFormTest, AClosingShopTakesNoMoreTaps) {
+    save().setIntSave(SAVE_ID_INT_FIGHT_BIRD, kOwned);
+    ShopForm& shop = openShop();
+    std::weak_ptr<ShopForm> weak = shop.selfAs<ShopForm>();
+    select(shop, kFree);
+    ASSERT_EQ(offer(shop), kPlay);
+    perch::Scene* home = stage().getRunningScene();
+    tap(widget(menu->getContentPanel(), "Btn_Back"));
+    advance(0.05);
+    ASSERT_FALSE(weak.expired()) << "fading out";
+    press(shop, "Btn_Play");
+    tap(shop.getRow(kOwned));
+    EXPECT_EQ(shop.getSelectedItemID(), kFree);
+    advance(0.5);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(chosen(), kOwned) << "no bird chosen for a game that never starts";
+    EXPECT_EQ(stage().getRunningScene(), home);
+    EXPECT_EQ(menu->getCurrentDialog(), nullptr);
 }
 
 // The console's frames, with something done to the game after one of them.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,12 +14,14 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/WallClock.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
 #include "forms/UIManager.h"
+#include "meta/DayReward.h"
 #include "meta/Permission.h"
 #include "support/ScreenPreview.h"
 #include "tests/game/NavMenuFixture.h"
+#include "util/NotificationNames.h"
 
 using nav_test::kNow;
 using nav_test::NavFixture;
@@ -212,6 +215,8 @@ TEST_F(SignRewardTest, ClaimSavesCreditsAndGreysTheButton) {
     EXPECT_FALSE(m.isPotShown());
     EXPECT_FALSE(form->getSignButton()->isEnabled());
     EXPECT_NE(form->getSignButton()->getColor(), kWhite);
+    // It says when the next reward comes.
+    EXPECT_EQ(text(form->getRootWidget(), "Txt_Btn"), "Tomorrow");
     expectTaken(*form, 1, 0);
 
     // A second tap on the grey button does nothing.
@@ -333,6 +338,83 @@ TEST_F(SignRewardTest, ClaimWithNothingConfiguredForTheDayDoesNothing) {
     EXPECT_EQ(store().getInt(ItemList::kLoginDayKey, 0), -5);
     EXPECT_TRUE(m.popups.empty());
     EXPECT_EQ(balance(), 0);
+}
+
+TEST_F(SignRewardTest, TheButtonChecksAgainWhenTapped) {
+    setSigned(1, kNow);
+    perch::WallClock::advance(kDay);
+    SignMenu& m = buildHome();
+    SignRewardForm* form = open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->getClaimDay(), 2);
+    // The clock goes back while the dialog shows day 2 as collectable.
+    perch::WallClock::advance(-kDay);
+    tap(form->getSignButton());
+    EXPECT_EQ(store().getInt(ItemList::kLoginDayKey, 0), 1);
+    EXPECT_EQ(store().getInt64(ItemList::kLoginTimeKey, 0), kNow);
+    EXPECT_EQ(balance(), 0);
+    EXPECT_TRUE(m.popups.empty());
+    EXPECT_FALSE(form->getSignButton()->isEnabled()) << "redrawn as it is";
+    expectTaken(*form, 1, 0);
+}
+
+TEST_F(SignRewardTest, DaySevenForAPlayerWhoOwnsItsBirdGivesItsDiamonds) {
+    const int price = ItemList::getInstance()->getDecoItemById(8)->getFNumber();
+    ASSERT_GT(price, 0);
+    store().setBool("Enum_Unlock_Bird_8", true);
+    setSigned(6, kNow - kDay);
+    SignMenu& m = buildHome();
+    SignRewardForm* form = open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->getClaimDay(), 7);
+    perch::Widget* card = form->getDayPanels()[6];
+    EXPECT_EQ(days(*form)[6].count, std::to_string(price)) << "the card says what it gives";
+    auto* image = dynamic_cast<perch::ImageView*>(widget(card, "Img_Reward"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getTexturePath(), DayReward::kOwnedBirdIcon);
+    EXPECT_EQ(testing_support::commitsDuring([&] { tap(form->getSignButton()); }), 1);
+    EXPECT_EQ(store().getInt(ItemList::kLoginDayKey, 0), 7);
+    EXPECT_EQ(balance(), price);
+    ASSERT_EQ(m.popups.size(), 1u);
+    EXPECT_EQ(m.popups[0].icon, DayReward::kOwnedBirdIcon);
+    EXPECT_EQ(m.popups[0].count, price);
+    // Collected: the card goes back to the day's own look, with its flag.
+    EXPECT_EQ(image->getTexturePath(), "imgs/birds/bird_8_icon.png");
+    expectTaken(*form, 7, 0);
+}
+
+TEST_F(SignRewardTest, SavedDaysAndTimesOutOfRangeAreSafe) {
+    struct Case {
+        int day;
+        int64_t time;  // relative to now
+        bool available;
+        int64_t savedAfter;  // relative to now
+    };
+    const Case cases[] = {
+        {INT_MAX, -2 * kDay, false, -2 * kDay},
+        {INT_MIN, -2 * kDay, true, -2 * kDay},  // lit, but nothing to collect
+        {2, INT64_MIN / 2, true, INT64_MIN / 2},
+        // A claim more than a day ahead (a clock set far ahead, then back) counts from now.
+        {2, kDay + 1, false, 0},
+        {2, kDay, false, kDay},
+        {2, INT64_MAX / 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.day) + " at " + std::to_string(c.time));
+        const int64_t now = perch::WallClock::now();
+        setSigned(c.day, now + c.time);
+        buildHome();
+        SignRewardForm* form = open();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->getSignButton()->isEnabled(), c.available);
+        EXPECT_EQ(store().getInt64(ItemList::kLoginTimeKey, 0), now + c.savedAfter);
+        closeDialog();
+    }
+    // Re-anchored: a day from now the next reward is there.
+    setSigned(2, perch::WallClock::now() + 10 * kDay);
+    EXPECT_FALSE(available());
+    perch::WallClock::advance(kDay);
+    EXPECT_TRUE(available());
 }
 
 // The menu as the game has it: the claim opens the real confirmation, which a tap dismisses.

@@ -20,19 +20,19 @@
 #include "automation/Console.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/Log.h"
 #include "engine/text/Label.h"
-#include "forms/NotificationNames.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "platform/UrlEncode.h"
 #include "platform/VideoOverlay.h"
 #include "support/SettingsFixture.h"
 #include "support/StageFixture.h"
+#include "util/NotificationNames.h"
 
 #ifdef BRAMBLE_HAVE_JNI
 #include "engine/platform/Jni.h"
@@ -160,7 +160,8 @@ TEST_F(SupSDKTest, ATapSkipsTheVideoAndReachesNothingBelowIt) {
     advance(0.5);
     tap({320, 480});
 
-    EXPECT_EQ(posted, rewardAndClose());
+    // Closed before its end: no reward.
+    EXPECT_EQ(posted, std::vector<std::string>{ENotify_Ad_Closed});
     EXPECT_EQ(overlay(), nullptr);
     EXPECT_EQ(below, 0);
 

@@ -5,11 +5,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "gesture/CTouchManager.h"
 #include "gesture/SampleGestures.h"
 #include "support/StageFixture.h"
@@ -200,22 +200,34 @@ TEST_F(TouchManagerTest, TapsFurtherApartThanTheDelayAreTwoClicks) {
 TEST_F(TouchManagerTest, AStillTouchOf200MsIsAClickAtOnce) {
     struct Case {
         int frames;  // from down to up, 1/60 s each
+        int ms;      // else held this long, with no frame between
         bool atOnce;
     };
-    const Case cases[] = {{11, false}, {12, true}, {60, true}};
+    const Case cases[] = {
+        {11, 0, false}, {12, 0, true}, {60, 0, true}, {0, 199, false}, {0, 200, true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames != 0 ? std::to_string(c.frames) + " frames"
+                                   : std::to_string(c.ms) + " ms");
         reports.clear();
-        hold(kOnTarget, c.frames);
+        if (c.frames != 0) {
+            hold(kOnTarget, c.frames);
+        } else {
+            // The down's own frame, then the rest of the time in one step.
+            down(kOnTarget);
+            stage().tick(static_cast<float>(c.ms / 1000.0 - kFrame));
+            up(kOnTarget);
+        }
         if (c.atOnce) {
-            EXPECT_EQ(reports, std::vector<Report>{pointReport(fr::E_INPUT_CLICK, view(kOnTarget))})
-                << c.frames << " frames";
+            EXPECT_EQ(reports,
+                      std::vector<Report>{pointReport(fr::E_INPUT_CLICK, view(kOnTarget))});
             EXPECT_FALSE(manager->isClickPending());
         } else {
-            EXPECT_TRUE(reports.empty()) << c.frames << " frames";
+            EXPECT_TRUE(reports.empty());
             EXPECT_TRUE(manager->isClickPending());
         }
         advance(0.5);
-        EXPECT_EQ(reports.size(), 1u) << c.frames << " frames";
+        EXPECT_EQ(reports.size(), 1u);
     }
     EXPECT_EQ(scoreLines(), 0);
 }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/text/FontCache.h"
 #include "gesture/CTouchManager.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -224,6 +225,34 @@ TEST_F(UnlockItemFormTest, AnUnknownBirdPaysNothing) {
     EXPECT_EQ(balance(), 1000);
     EXPECT_EQ(confirmation(), nullptr);
     EXPECT_EQ(alert(), nullptr);
+}
+
+TEST_F(UnlockItemFormTest, NoDiamondsChangeHandsWithoutTheBird) {
+    // Records the catalogue refuses, should one ever reach the dialog.
+    DecoItem& bird = *ItemList::getInstance()->getDecoItemById(kBird);
+    const std::string key = bird.getFUnlockKey();
+    const int price = bird.getFNumber();
+    struct Case {
+        const char* unlockKey;
+        int price;
+    };
+    for (const Case& c : {Case{"", price}, Case{key.c_str(), -100}, Case{key.c_str(), INT_MIN}}) {
+        SCOPED_TRACE(std::string(c.unlockKey) + " " + std::to_string(c.price));
+        relock();
+        bird.setFUnlockKey(c.unlockKey);
+        bird.setFNumber(c.price);
+        save().setIntSave(SAVE_ID_INT_DIAMOND, 1000);
+        UnlockItemForm& d = open();
+        advance(0.2);
+        press(d, "Btn_Yes");
+        advance(0.3);
+        bird.setFUnlockKey(key);
+        bird.setFNumber(price);
+        EXPECT_EQ(balance(), 1000);
+        EXPECT_FALSE(unlocked());
+        EXPECT_FALSE(perch::SettingsStore::instance().hasKey(""));
+        EXPECT_EQ(confirmation(), nullptr) << "nothing bought, nothing shown";
+    }
 }
 
 }  // namespace

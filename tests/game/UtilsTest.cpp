@@ -4,11 +4,11 @@
 #include <set>
 #include <vector>
 
-#include "app/ScreenMetrics.h"
 #include "engine/core/Node.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/WallClock.h"
 #include "util/GTools.h"
+#include "util/ScreenMetrics.h"
 #include "util/Singleton.h"
 #include "util/SupUtils.h"
 

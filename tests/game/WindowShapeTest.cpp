@@ -3,7 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Options.h"
-#include "app/ScreenMetrics.h"
+#include "util/ScreenMetrics.h"
 
 namespace {
 

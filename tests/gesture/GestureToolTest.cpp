@@ -45,8 +45,9 @@ std::string vertical(double y0, double y1) {
 }
 
 rapidjson::Document parse(const std::string& line) {
+    // Every answer must be valid UTF-8, whatever bytes the input held.
     rapidjson::Document d;
-    d.Parse(line.c_str());
+    d.Parse<rapidjson::kParseValidateEncodingFlag>(line.c_str());
     EXPECT_FALSE(d.HasParseError()) << line;
     return d;
 }
@@ -100,6 +101,13 @@ TEST(GestureTool, LinesThatDoNotParseAreReportedAndSkipped) {
         {",1 2", "a comma without a number before it at column 1"},
         {"1,2 3,", "the line ends with a comma"},
         {many, "more than 100000 points"},
+        // Quoted whole characters only, and bytes that are not UTF-8 as U+FFFD.
+        {"1," + std::string(23, '7') + "\xC3\xA9x",
+         "'" + std::string(23, '7') + "\xC3\xA9...' is not a number"},
+        {"1,2\xFF\xC3", "'2\xEF\xBF\xBD\xEF\xBF\xBD' is not a number"},
+        {"1,\xE2\x82 2", "'\xEF\xBF\xBD\xEF\xBF\xBD' is not a number"},
+        {"1,\xED\xA0\x80", "'\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD' is not a number"},
+        {"\xF0\x9F\x90\xA6,1", "'\xF0\x9F\x90\xA6' is not a number"},
     };
     std::string input;
     for (const Case& c : cases) {

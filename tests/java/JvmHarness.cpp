@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/Jni.h"
-#include "engine/platform/Log.h"
 #include "platform/SupSDK.h"
 
 // The JVM handles SIGSEGV itself (implicit null checks and stack banging in compiled code), so

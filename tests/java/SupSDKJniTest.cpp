@@ -2,8 +2,8 @@
 #include "JvmHarness.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/Jni.h"
-#include "forms/NotificationNames.h"
 #include "platform/SupSDK.h"
+#include "util/NotificationNames.h"
 
 using jvm_test::drainCalls;
 using Calls = std::vector<std::string>;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <cerrno>
 
 namespace testing_support {
 namespace {
@@ -73,6 +74,9 @@ int xDeviceCharacteristics(sqlite3_file* f) {
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
     // A full disk cannot give the WAL index its room either (the real layer writes to grow it).
     if (extend != 0 && writeError() != 0) {
+        if (writeError() == SQLITE_FULL) {
+            errno = ENOSPC;  // what the system says, and SQLite reports, on a real full disk
+        }
         return SQLITE_IOERR_SHMSIZE;
     }
     return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
-#include "app/ScreenMetrics.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Window.h"
@@ -21,6 +20,7 @@
 #include "engine/ui/Widget.h"
 #include "util/GTools.h"
 #include "util/Scenery.h"
+#include "util/ScreenMetrics.h"
 
 using perch::Widget;
 

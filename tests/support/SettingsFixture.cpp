@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 #include "engine/platform/SettingsStore.h"
 
 namespace fs = std::filesystem;

@@ -69,12 +69,13 @@ EFFECTS = {
         rotationStartVariance=180.0, rotationEnd=270.0, rotationEndVariance=90.0,
         textureFileName="p_star.png"),
     # today's card of the sign-in dialog: an endless golden glitter (duration -1 runs until
-    # removed), blended plainly so it shows over the white card as well as over the header
+    # removed), blended plainly so it shows over the white card; it keeps to the card's body,
+    # clear of the caption strip ("Today!") above it
     "particle_5": dict(
         configName="sign_glitter", maxParticles=22, emissionRate=16.0, duration=-1.0,
         particleLifespan=1.4, particleLifespanVariance=0.4, angle=90.0, angleVariance=30.0,
-        speed=16.0, speedVariance=8.0, gravityy=10.0,
-        sourcePositionVariancex=62.0, sourcePositionVariancey=80.0,
+        speed=16.0, speedVariance=8.0, gravityy=4.0,
+        sourcePositionVariancex=62.0, sourcePositionVariancey=44.0,
         startParticleSize=26.0, startParticleSizeVariance=8.0, finishParticleSize=4.0,
         startColor=(1.0, 0.74, 0.12, 1.0), startColorVariance=(0.0, 0.08, 0.1, 0.0),
         finishColor=(1.0, 0.9, 0.4, 0.0), rotationEnd=90.0, rotationEndVariance=45.0,

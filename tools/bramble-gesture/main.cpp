@@ -32,11 +32,60 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// A short quotation of what could not be read.
+// The length of the well-formed UTF-8 character at the start of `s`, or 0 when the bytes there
+// are not one (a stray continuation byte, an overlong form, a surrogate, a cut sequence).
+size_t utf8CharLength(std::string_view s) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < n; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return n;
+}
+
+// A short quotation of what could not be read: at most kMax characters, never cut inside one,
+// and bytes that are not UTF-8 shown as U+FFFD, so the answer stays valid JSON text.
 std::string quote(std::string_view text) {
     constexpr size_t kMax = 24;
-    std::string out(text.substr(0, kMax));
-    if (text.size() > kMax) {
+    std::string out;
+    size_t chars = 0;
+    size_t pos = 0;
+    while (pos < text.size() && chars < kMax) {
+        const size_t n = utf8CharLength(text.substr(pos));
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+        } else {
+            out.append(text.substr(pos, n));
+            pos += n;
+        }
+        ++chars;
+    }
+    if (pos < text.size()) {
         out += "...";
     }
     return "'" + out + "'";

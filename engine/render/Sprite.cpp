@@ -1,4 +1,4 @@
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 
 #include "engine/render/Texture.h"
 

@@ -1,9 +1,8 @@
-#include "forms/NavMenuForm.h"
+#include "menu/NavMenuForm.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "app/ScreenMetrics.h"
 #include "config/ItemList.h"
 #include "config/Message.h"
 #include "config/MessageList.h"
@@ -16,21 +15,22 @@
 #include "dialogs/SignRewardForm.h"
 #include "dialogs/UnlockItemForm.h"
 #include "engine/actions/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/SettingsStore.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextAtlas.h"
 #include "engine/ui/Widget.h"
-#include "forms/NotificationNames.h"
+#include "meta/DayReward.h"
 #include "meta/DiamondBalance.h"
 #include "platform/SupSDK.h"
 #include "play/GameOverForm.h"
 #include "save/SaveManage.h"
 #include "sound/SoundManage.h"
 #include "util/GTools.h"
+#include "util/NotificationNames.h"
+#include "util/ScreenMetrics.h"
 
 using perch::Call;
 using perch::Delay;
@@ -305,22 +305,22 @@ void NavMenuForm::showLoginRewardForm() {
         if (!menu || item == nullptr) {
             return;
         }
-        if (item->getFType() == 0) {
-            menu->showAddDiamonds(item->getFNumber());
+        // A bird the player already has is worth its diamonds instead.
+        const bool ownedBird = DayReward::isOwnedBird(*item);
+        if (item->getFType() == 0 || ownedBird) {
+            menu->showAddDiamonds(DayReward::diamonds(*item));
         } else if (item->getFType() == kSignRewardUnlock && !item->getFUnlockKey().empty()) {
             // A bird: owned from now on, as the popup tells the player.
-            auto& store = perch::SettingsStore::instance();
-            store.setBool(item->getFUnlockKey(), true);
-            store.flush();
+            SaveManage::getInstance()->unlock(item->getFUnlockKey());
         }
         menu->showBuySuccess(
-            item->getFIcon(), 1.0f,
+            ownedBird ? DayReward::kOwnedBirdIcon : item->getFIcon(), 1.0f,
             [self](perch::Object*) {
                 if (auto m = self.lock()) {
                     m->closeSuccessPopup();
                 }
             },
-            item->getFNumber());
+            ownedBird ? DayReward::diamonds(*item) : item->getFNumber());
     };
     openDialog(newSignRewardDialog(onSigned, onClaim), kMainDialogZ, &currentDialog);
 }
@@ -455,9 +455,20 @@ void NavMenuForm::onClickSignRewardCallBack(perch::Widget* sender) {
 }
 
 int64_t NavMenuForm::giftTimeLeft() const {
-    // In 64 bits, so the wait still ends after January 2038.
-    const int64_t last = SaveManage::getInstance()->getTimeSave(SAVE_ID_INT_LAST_GET_GIFT);
-    return last - tools().currentMachineTime() + kGiftWait;
+    // In 64 bits, so the wait still ends after January 2038; the saved time is not ours to
+    // trust, so nothing here may overflow (the clock never reads before 1970).
+    SaveManage* save = SaveManage::getInstance();
+    const int64_t now = tools().currentMachineTime();
+    const int64_t last = save->getTimeSave(SAVE_ID_INT_LAST_GET_GIFT);
+    if (last < now - kGiftWait) {
+        return 0;
+    }
+    if (last > now && last - now > kGiftWait) {
+        // More than a wait ahead (a clock set far ahead and back): the wait counts from now.
+        save->setTimeSave(SAVE_ID_INT_LAST_GET_GIFT, now);
+        return kGiftWait;
+    }
+    return last - now + kGiftWait;
 }
 
 void NavMenuForm::scheduleGiftTime() {
@@ -492,7 +503,12 @@ void NavMenuForm::onClickGiftRewardCallBack(perch::Widget* sender) {
         delayEnableWidget(sender, kButtonReenable);
     }
     if (giftTimeLeft() > 0) {
-        // Touchable again for a moment after a tap, before the countdown's next tick.
+        // Touchable again for a moment after a tap, before the countdown's next tick; or lit
+        // while the clock went back. Either way the button shows the true wait from now on.
+        if (!isScheduled(kGiftTimer)) {
+            scheduleGiftTime();
+        }
+        updateGiftTime(0);
         return;
     }
     if (perch::Widget* gift = giftPanel()) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Node.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace perch {
 

@@ -8,6 +8,7 @@
 #include "engine/core/Geometry.h"
 #include "forms/AlertDialog.h"
 #include "forms/Form.h"
+#include "rules/Rewards.h"
 
 class SignItem;
 
@@ -43,9 +44,8 @@ public:
     // Height of the row of sign-in, gift and shop buttons, in design points.
     static constexpr float kButtonRowY = 100.0f;
     static constexpr float kButtonReenable = 0.5f;
-    static constexpr int kGiftDiamonds = 10;
-    // Seconds between two gifts, counted from the last tap.
-    static constexpr int64_t kGiftWait = 30;
+    static constexpr int kGiftDiamonds = rules::kGiftDiamonds;
+    static constexpr int64_t kGiftWait = rules::kGiftWait;
     static constexpr const char* kGiftTimer = "updateGiftTime";
     // A sign-in reward of this kind is a bird, owned once its unlock key is set.
     static constexpr int kSignRewardUnlock = 1;
@@ -172,7 +172,8 @@ private:
     void setPanelShown(const std::string& name, bool shown);
     void addDiamonds(int amount);
     void closeSuccessPopup();
-    // Seconds until the next gift; 0 or less once the wait is over.
+    // Seconds until the next gift, 0 to kGiftWait * 2; 0 once the wait is over. A saved time
+    // more than a wait ahead of the clock is saved anew as now.
     int64_t giftTimeLeft() const;
     void scheduleGiftTime();
     perch::Widget* giftPanel() const;

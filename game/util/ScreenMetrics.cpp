@@ -1,4 +1,4 @@
-#include "app/ScreenMetrics.h"
+#include "util/ScreenMetrics.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/Log.h"
+#include "engine/core/Log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,0 @@
-#include "automation/AutomationState.h"
-
-AutomationState& AutomationState::get() {
-    static AutomationState state;
-    return state;
-}

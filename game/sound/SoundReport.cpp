@@ -1,0 +1,6 @@
+#include "sound/SoundReport.h"
+
+SoundReport& SoundReport::get() {
+    static SoundReport report;
+    return report;
+}
