@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android balance
+.PHONY: all deps build pack run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android balance
 
 all: build
 
@@ -9,6 +9,13 @@ deps:
 build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
+
+# The content as one zip archive (build/content.zip), as the APK carries it: bramble --content.
+pack: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target content_zip
+	@cp build/release/content.zip build/content.zip
+	@echo "build/content.zip"
 
 run: build
 	build/release/bramble $(ARGS)

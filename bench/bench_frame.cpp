@@ -1,18 +1,21 @@
-// A whole game frame on SDL's software renderer, the fallback where no GPU works and what every
-// headless picture uses: the shipped home and board screens, put up by the game's own launch
-// sequence at 640 x 960 and 1080 x 1920 and left to settle, then drawn headless.
+// A whole game frame, on SDL's software renderer (the fallback where no GPU works and what every
+// headless picture uses) and on the GPU: the shipped home and board screens, put up by the
+// game's own launch sequence at every look-book size, each in a fresh layout at its own design
+// size, and left to settle, then drawn (headless for software; in a window with the GPU, which
+// needs a display: under xvfb-run that is Mesa's GL, skipped otherwise).
 //
 // Frame/...        Stage::tick of one 1/60 s frame (input, timers, actions, drawing), until SDL
 //                  has finished rasterising. Budget: 16.7 ms.
 // OursOverRaw/...  Stage::draw against a replay of the very draw list the screen hands the
 //                  renderer (every textured or flat triangle list with its blend mode, every
 //                  clip), as plain SDL calls: one SDL_RenderGeometry per draw, in output pixels,
-//                  with the same images as SDL textures of their own. Both in turn in one loop,
-//                  so the machine's drift touches both alike. Goal: ratio <= 1.1.
+//                  with the same images as SDL textures of their own. All in turn in one loop,
+//                  so the machine's drift touches them alike.
 //                  `ratio_to_shown` holds ours against a replay of only what shows (from the
-//                  last opaque full-screen quad on), which is what our renderer sends.
-//                  `mean_difference` is how far apart the two pictures are (0..255 per pixel,
-//                  largest channel): the replay does not snap quads to pixels.
+//                  last opaque full-screen quad on, by the renderer's own test of covering),
+//                  which is what our renderer sends. Goal: <= 1.02 in software, <= 1.05 on the
+//                  GPU. `mean_difference` is how far apart the two pictures are (0..255 per
+//                  pixel, largest channel): the replay does not snap quads to pixels.
 //
 // Run from the repository root (as `make bench` does): the screens load res/.
 #include <SDL.h>
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOutput.h"
 #include "app/AppDelegate.h"
 #include "app/GameScene.h"
 #include "app/HomeForm.h"
@@ -52,6 +56,9 @@ enum class Screen { Home, Board };
 const char* nameOf(Screen s) {
     return s == Screen::Home ? "home" : "board";
 }
+
+using bench::nameOf;
+using bench::Output;
 
 // What a screen draws in one frame, already in output pixels, as SDL would take it.
 class DrawList : public perch::Renderer {
@@ -143,6 +150,7 @@ struct World {
     int width = 0;
     int height = 0;
     Screen screen = Screen::Home;
+    Output output = Output::Software;
     std::string dataDir;
     std::unique_ptr<AppDelegate> app;
     perch::Window* window = nullptr;
@@ -177,9 +185,9 @@ void settle(int frames) {
 
 // The screen as a player sees it at that size, through the game's launch: the home screen, or
 // a game started from it.
-World& open(Screen screen, int width, int height) {
-    if (current != nullptr && current->screen == screen && current->width == width &&
-        current->height == height) {
+World& open(Output output, Screen screen, int width, int height) {
+    if (current != nullptr && current->output == output && current->screen == screen &&
+        current->width == width && current->height == height) {
         return *current;
     }
     if (current != nullptr) {
@@ -191,6 +199,7 @@ World& open(Screen screen, int width, int height) {
     w.width = width;
     w.height = height;
     w.screen = screen;
+    w.output = output;
     char tmpl[] = "/tmp/bramble-bench-frame-XXXXXX";
     w.dataDir = mkdtemp(tmpl);
     perch::SettingsStore::instance().open(w.dataDir + "/settings.db");
@@ -202,7 +211,9 @@ World& open(Screen screen, int width, int height) {
 
     perch::Stage& stage = perch::Stage::current();
     stage.reset();
-    auto view = perch::Window::createHeadless(width, height);
+    // A fresh launch: the design follows from this frame, not from the last size's.
+    stage.setDesignResolution({});
+    std::unique_ptr<perch::Window> view = bench::openOutput(output, width, height);
     if (!view) {
         return w;
     }
@@ -252,6 +263,7 @@ bool record(World& w) {
     w.firstShown = 0;
     bool clipped = false;
     const SDL_Rect area = vp.area();
+    const bool software = w.window->renderer().isSoftware();
     for (size_t i = 0; i < w.list->commands.size(); ++i) {
         const auto& c = w.list->commands[i];
         if (c.isClip) {
@@ -273,17 +285,24 @@ bool record(World& w) {
             opaque = opaque && v[k].color.a == 255;
         }
         const bool flat = v[0].position.x == v[1].position.x || v[0].position.y == v[1].position.y;
-        if (opaque && flat && x0 <= area.x && y0 <= area.y && x1 >= area.x + area.w &&
-            y1 >= area.y + area.h) {
+        // Snapped to whole pixels in software, as the renderer draws it there.
+        const auto snap = [software](float f) { return software ? std::round(f) : f; };
+        if (opaque && flat &&
+            perch::SdlRenderer::coversArea(snap(x0), snap(y0), snap(x1), snap(y1), area,
+                                           software)) {
             w.firstShown = i;
         }
     }
     return !w.list->commands.empty();
 }
 
+void finish(World& w) {
+    bench::finish(*w.window, w.output);
+}
+
 void drawOurs(World& w) {
     perch::Stage::current().draw();
-    SDL_RenderFlush(w.window->renderer().sdl());
+    finish(w);
 }
 
 void replay(World& w, size_t first = 0) {
@@ -314,7 +333,7 @@ void replay(World& w, size_t first = 0) {
                            list.indices.data() + c.firstIndex, c.indexCount);
     }
     SDL_RenderSetClipRect(r, nullptr);
-    SDL_RenderFlush(r);
+    finish(w);
 }
 
 std::vector<Uint8> pixels(World& w) {
@@ -324,17 +343,23 @@ std::vector<Uint8> pixels(World& w) {
     return out;
 }
 
-void Frame(benchmark::State& state, Screen screen, int width, int height) {
-    World& w = open(screen, width, height);
+// Why a world could not be opened.
+const char* failure(const World& w) {
+    return w.window == nullptr ? bench::unavailable(w.output)
+                               : "the screen could not be built from res/";
+}
+
+void Frame(benchmark::State& state, Output output, Screen screen, int width, int height) {
+    World& w = open(output, screen, width, height);
     if (!w.ok) {
-        state.SkipWithError("the screen could not be built from res/");
+        state.SkipWithError(failure(w));
         return;
     }
     double worst = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         perch::Stage::current().tick(kFrame);
-        SDL_RenderFlush(w.window->renderer().sdl());
+        finish(w);
         worst = std::max(
             worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                        .count());
@@ -346,10 +371,10 @@ void Frame(benchmark::State& state, Screen screen, int width, int height) {
     state.counters["covered_triangles"] = static_cast<double>(stats.coveredTriangles);
 }
 
-void OursOverRaw(benchmark::State& state, Screen screen, int width, int height) {
-    World& w = open(screen, width, height);
+void OursOverRaw(benchmark::State& state, Output output, Screen screen, int width, int height) {
+    World& w = open(output, screen, width, height);
     if (!w.ok || !record(w)) {
-        state.SkipWithError("the screen could not be built from res/");
+        state.SkipWithError(failure(w));
         return;
     }
     drawOurs(w);
@@ -401,15 +426,21 @@ int main(int argc, char** argv) {
         int w;
         int h;
     };
-    for (const Size s : {Size{640, 960}, Size{1080, 1920}}) {
-        for (const Screen screen : {Screen::Home, Screen::Board}) {
-            const std::string tail =
-                std::string(nameOf(screen)) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h);
-            benchmark::RegisterBenchmark(("Frame/" + tail).c_str(), Frame, screen, s.w, s.h)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("OursOverRaw/" + tail).c_str(), OursOverRaw, screen, s.w,
-                                         s.h)
-                ->Unit(benchmark::kMillisecond);
+    // The look book's sizes.
+    const Size sizes[] = {{480, 960},   {640, 960},  {768, 1024}, {960, 960},
+                          {1080, 1920}, {1280, 720}, {1920, 1080}};
+    for (const Output output : {Output::Software, Output::Gpu}) {
+        for (const Size s : sizes) {
+            for (const Screen screen : {Screen::Home, Screen::Board}) {
+                const std::string tail = std::string(nameOf(output)) + "/" + nameOf(screen) + "/" +
+                                         std::to_string(s.w) + "x" + std::to_string(s.h);
+                benchmark::RegisterBenchmark(("Frame/" + tail).c_str(), Frame, output, screen, s.w,
+                                             s.h)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("OursOverRaw/" + tail).c_str(), OursOverRaw, output,
+                                             screen, s.w, s.h)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -1,20 +1,25 @@
-// What our scene graph costs on top of SDL, on the software renderer at 640 x 960; both sides
-// clear the frame and wait for SDL to finish rasterising.
+// What our scene graph costs on top of SDL at 640 x 960, on SDL's software renderer (headless)
+// and on the GPU (a window; needs a display, e.g. xvfb-run, where it is Mesa's GL; skipped
+// otherwise), with 2,000 and 50,000 sprites. Both sides clear the frame and wait for SDL to
+// finish rasterising.
 //
-// Rotated: 2,000 small (4 x 4) textured, rotated, translucent sprites in a node tree, drawn
-// through Stage::draw, against the very same quads handed to SDL_RenderGeometry in one call.
-// Goal: ours / raw <= 1.05.
-//
-// Unrotated: 2,000 unturned translucent sprites (the same image at twice its size, on whole
-// pixels), against one SDL_RenderCopy per sprite with its alpha. Goal: ours / raw <= 1.1.
+// Turned: small (4 x 4) textured, turned, translucent sprites in a node tree (groups of 100),
+// drawn through Stage::draw, against the very same quads handed to SDL_RenderGeometry in one
+// call.
+// Unturned: unturned translucent sprites (the same image at twice its size, on whole pixels),
+// against one SDL_RenderCopy per sprite with its alpha.
+// OursOverRaw/... holds both in turn in one loop. Goal: ratio <= 1.05 in all four cases on
+// both renderers.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "BenchOutput.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -25,11 +30,11 @@
 
 namespace {
 
-constexpr int kGroups = 20;
 constexpr int kPerGroup = 100;
-constexpr int kSprites = kGroups * kPerGroup;
 constexpr int kWidth = 640;
 constexpr int kHeight = 960;
+
+using bench::Output;
 
 // Records what the tree draws, already mapped to output pixels, as one SDL vertex list.
 class Recorder : public perch::Renderer {
@@ -72,6 +77,8 @@ struct Copy {
 };
 
 struct World {
+    Output output = Output::Software;
+    int sprites = 0;
     std::unique_ptr<perch::Window> window;
     std::shared_ptr<perch::Scene> scene;
     std::shared_ptr<perch::Node> rotated;
@@ -82,10 +89,30 @@ struct World {
     std::vector<Copy> copies;  // the unrotated ones, as SDL_RenderCopy rectangles
 };
 
-World& world() {
-    static World* w = [] {
+World* current = nullptr;
+
+void close(World* w) {
+    if (w == nullptr) {
+        return;
+    }
+    perch::Stage::current().reset();
+    perch::Stage::current().setRenderer(nullptr);
+    if (w->rawTexture != nullptr) {
+        SDL_DestroyTexture(w->rawTexture);
+    }
+    delete w;
+}
+
+World& world(Output output, int sprites) {
+    if (current != nullptr && current->output == output && current->sprites == sprites) {
+        return *current;
+    }
+    close(current);
+    current = [output, sprites] {
         auto* made = new World();
-        made->window = perch::Window::createHeadless(kWidth, kHeight);
+        made->output = output;
+        made->sprites = sprites;
+        made->window = bench::openOutput(output, kWidth, kHeight);
         if (!made->window) {
             return made;
         }
@@ -121,10 +148,11 @@ World& world() {
         made->unrotated = perch::Node::create();
         made->scene->addChild(made->rotated);
         made->scene->addChild(made->unrotated);
-        for (int g = 0; g < kGroups; ++g) {
+        const int groups = sprites / kPerGroup;
+        for (int g = 0; g < groups; ++g) {
             auto group = perch::Node::create();
             group->setPosition(static_cast<float>(20 + (g % 4) * 150),
-                               static_cast<float>(20 + (g / 4) * 180));
+                               static_cast<float>(20 + (g / 4 % 5) * 180));
             group->setRotation(static_cast<float>(g * 3));
             for (int i = 0; i < kPerGroup; ++i) {
                 auto s = perch::Sprite::createWithTexture(made->texture);
@@ -137,7 +165,7 @@ World& world() {
         }
         made->rotated->visit(made->quads, perch::DrawState{});
 
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < sprites; ++i) {
             auto s = perch::Sprite::createWithTexture(made->texture);
             s->setAnchorPoint({0, 0});
             s->setScale(2);
@@ -151,12 +179,16 @@ World& world() {
         }
         return made;
     }();
-    return *w;
+    return *current;
+}
+
+void finish(World& w) {
+    bench::finish(*w.window, w.output);
 }
 
 void drawOurs(World& w) {
     perch::Stage::current().draw();
-    SDL_RenderFlush(w.window->renderer().sdl());
+    finish(w);
 }
 
 void drawRaw(World& w) {
@@ -166,7 +198,7 @@ void drawRaw(World& w) {
     SDL_RenderGeometry(r, w.rawTexture, w.quads.vertices.data(),
                        static_cast<int>(w.quads.vertices.size()), w.quads.indices.data(),
                        static_cast<int>(w.quads.indices.size()));
-    SDL_RenderFlush(r);
+    finish(w);
 }
 
 void drawRawCopies(World& w) {
@@ -177,7 +209,7 @@ void drawRawCopies(World& w) {
         SDL_SetTextureAlphaMod(w.rawTexture, c.alpha);
         SDL_RenderCopy(r, w.rawTexture, nullptr, &c.dst);
     }
-    SDL_RenderFlush(r);
+    finish(w);
 }
 
 // Which of the two sprite sets the scene shows.
@@ -186,40 +218,15 @@ void show(World& w, bool rotated) {
     w.unrotated->setVisible(!rotated);
 }
 
-bool ready(benchmark::State& state, bool rotated = true) {
-    if (!world().window || world().quads.vertices.size() != 4u * kSprites) {
-        state.SkipWithError("no headless renderer");
-        return false;
+World* ready(benchmark::State& state, Output output, int sprites, bool rotated) {
+    World& w = world(output, sprites);
+    if (!w.window || w.quads.vertices.size() != 4u * static_cast<size_t>(sprites)) {
+        state.SkipWithError(bench::unavailable(output));
+        return nullptr;
     }
-    show(world(), rotated);
-    return true;
+    show(w, rotated);
+    return &w;
 }
-
-void BM_SceneGraph(benchmark::State& state) {
-    if (!ready(state)) {
-        return;
-    }
-    World& w = world();
-    for (auto _ : state) {
-        drawOurs(w);
-    }
-    state.counters["geometry_calls"] =
-        static_cast<double>(w.window->renderer().lastFrameStats().geometryCalls);
-    state.SetItemsProcessed(state.iterations() * kSprites);
-}
-BENCHMARK(BM_SceneGraph)->Unit(benchmark::kMicrosecond);
-
-void BM_RawGeometry(benchmark::State& state) {
-    if (!ready(state)) {
-        return;
-    }
-    World& w = world();
-    for (auto _ : state) {
-        drawRaw(w);
-    }
-    state.SetItemsProcessed(state.iterations() * kSprites);
-}
-BENCHMARK(BM_RawGeometry)->Unit(benchmark::kMicrosecond);
 
 // Both in turn in one loop, so drift of the machine touches both alike; the mean of each in
 // microseconds and their ratio as counters.
@@ -245,71 +252,85 @@ void pairedRun(benchmark::State& state, Ours ours, Raw raw) {
     state.counters["ratio"] = oursUs / rawUs;
 }
 
-void BM_OursOverRaw(benchmark::State& state) {
-    if (!ready(state)) {
+void SceneGraph(benchmark::State& state, Output output, int sprites, bool rotated) {
+    World* w = ready(state, output, sprites, rotated);
+    if (w == nullptr) {
         return;
     }
-    World& w = world();
-    pairedRun(
-        state, [&w] { drawOurs(w); }, [&w] { drawRaw(w); });
-    state.counters["overhead_ns_per_sprite"] =
-        (state.counters["ours_us"] - state.counters["raw_us"]) * 1000.0 / kSprites;
-}
-BENCHMARK(BM_OursOverRaw)->Unit(benchmark::kMicrosecond);
-
-void BM_UnrotatedSceneGraph(benchmark::State& state) {
-    if (!ready(state, false)) {
-        return;
-    }
-    World& w = world();
     for (auto _ : state) {
-        drawOurs(w);
+        drawOurs(*w);
     }
     state.counters["geometry_calls"] =
-        static_cast<double>(w.window->renderer().lastFrameStats().geometryCalls);
-    state.SetItemsProcessed(state.iterations() * kSprites);
+        static_cast<double>(w->window->renderer().lastFrameStats().geometryCalls);
+    state.SetItemsProcessed(state.iterations() * sprites);
 }
-BENCHMARK(BM_UnrotatedSceneGraph)->Unit(benchmark::kMicrosecond);
 
-void BM_UnrotatedRenderCopy(benchmark::State& state) {
-    if (!ready(state, false)) {
+void Raw(benchmark::State& state, Output output, int sprites, bool rotated) {
+    World* w = ready(state, output, sprites, rotated);
+    if (w == nullptr) {
         return;
     }
-    World& w = world();
     for (auto _ : state) {
-        drawRawCopies(w);
+        rotated ? drawRaw(*w) : drawRawCopies(*w);
     }
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    state.SetItemsProcessed(state.iterations() * sprites);
 }
-BENCHMARK(BM_UnrotatedRenderCopy)->Unit(benchmark::kMicrosecond);
 
-void BM_UnrotatedOursOverRenderCopy(benchmark::State& state) {
-    if (!ready(state, false)) {
+void OursOverRaw(benchmark::State& state, Output output, int sprites, bool rotated) {
+    World* w = ready(state, output, sprites, rotated);
+    if (w == nullptr) {
         return;
     }
-    World& w = world();
     pairedRun(
-        state, [&w] { drawOurs(w); }, [&w] { drawRawCopies(w); });
+        state, [w] { drawOurs(*w); }, [w, rotated] { rotated ? drawRaw(*w) : drawRawCopies(*w); });
+    state.counters["overhead_ns_per_sprite"] =
+        (state.counters["ours_us"] - state.counters["raw_us"]) * 1000.0 / sprites;
 }
-BENCHMARK(BM_UnrotatedOursOverRenderCopy)->Unit(benchmark::kMicrosecond);
 
 // The tree walk alone (transforms, cascades, quads), with no drawing at all.
-void BM_TreeWalkOnly(benchmark::State& state) {
-    if (!ready(state)) {
+void TreeWalkOnly(benchmark::State& state, Output output, int sprites, bool rotated) {
+    World* w = ready(state, output, sprites, rotated);
+    if (w == nullptr) {
         return;
     }
-    World& w = world();
     NullRenderer null;
+    perch::Node& tree = rotated ? *w->rotated : *w->unrotated;
     for (auto _ : state) {
-        w.rotated->visit(null, perch::DrawState{});
+        tree.visit(null, perch::DrawState{});
         benchmark::DoNotOptimize(null.sink);
     }
     state.counters["ns_per_sprite"] = benchmark::Counter(
-        static_cast<double>(kSprites),
+        static_cast<double>(sprites),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TreeWalkOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const Output output : {Output::Software, Output::Gpu}) {
+        for (const int sprites : {2000, 50000}) {
+            for (const bool rotated : {true, false}) {
+                const std::string tail = std::string(bench::nameOf(output)) + "/" +
+                                         (rotated ? "turned" : "unturned") + "/" +
+                                         std::to_string(sprites);
+                for (const auto& [name, fn] :
+                     {std::pair{"SceneGraph/", &SceneGraph}, std::pair{"Raw/", &Raw},
+                      std::pair{"OursOverRaw/", &OursOverRaw},
+                      std::pair{"TreeWalkOnly/", &TreeWalkOnly}}) {
+                    benchmark::RegisterBenchmark((name + tail).c_str(), fn, output, sprites,
+                                                 rotated)
+                        ->Unit(benchmark::kMicrosecond);
+                }
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    close(current);
+    current = nullptr;
+    return 0;
+}

@@ -5,9 +5,11 @@
 // WindowedOverBare: a windowed start at 640 x 960 with sound on (no --mute), to its first frame
 // presented and out, against a bare SDL program that opens a window of that size with an
 // accelerated renderer, presents once and quits; both in turn. Needs a display (under xvfb-run
-// on a machine without one); skipped otherwise. Goal: ratio <= 1.15.
+// on a machine without one); skipped otherwise.
 // WindowedGpuOverBare: the same with --renderer gpu, like for like with the bare program where
 // the machine has no GPU and the default would take SDL's software renderer.
+// WindowedSoftwareOverBare: --renderer software against the bare program on SDL's software
+// renderer. Goal for both like-for-like ratios: <= 1.10.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -89,7 +91,8 @@ void StartToFirstFrame(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
-void windowedOverBare(benchmark::State& state, const std::vector<std::string>& extra) {
+void windowedOverBare(benchmark::State& state, const std::vector<std::string>& extra,
+                      const std::vector<std::string>& bareExtra = {}) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x == nullptr || *x == 0) && (wayland == nullptr || *wayland == 0)) {
@@ -105,7 +108,9 @@ void windowedOverBare(benchmark::State& state, const std::vector<std::string>& e
                                          dir,         "--script", "-"};
         args.insert(args.end(), extra.begin(), extra.end());
         const Run a = runProgram(args, "wait 0.01\n");
-        const Run b = runProgram({BARE_WINDOW_BIN, "640x960"}, "");
+        std::vector<std::string> bareArgs = {BARE_WINDOW_BIN, "640x960"};
+        bareArgs.insert(bareArgs.end(), bareExtra.begin(), bareExtra.end());
+        const Run b = runProgram(bareArgs, "");
         if (!a.ok || !b.ok) {
             state.SkipWithError(!a.ok ? "bramble did not exit cleanly" : "the bare program failed");
             break;
@@ -127,6 +132,10 @@ void WindowedGpuOverBare(benchmark::State& state) {
     windowedOverBare(state, {"--renderer", "gpu"});
 }
 
+void WindowedSoftwareOverBare(benchmark::State& state) {
+    windowedOverBare(state, {"--renderer", "software"}, {"software"});
+}
+
 }  // namespace
 
 BENCHMARK(WindowedOverBare)
@@ -137,6 +146,13 @@ BENCHMARK(WindowedOverBare)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK(WindowedGpuOverBare)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(WindowedSoftwareOverBare)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)

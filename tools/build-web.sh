@@ -18,7 +18,12 @@ log() { echo "build-web: $*"; }
 
 # --- tools -------------------------------------------------------------------------------
 . tools/apt-lib.sh
-need=($(apt_missing emscripten tcl dpkg-dev cmake ninja-build pkg-config python3))
+# Fetching the sources alone (android/fetch-deps.sh) needs no compiler.
+if [ "${1:-}" = "--sources-only" ]; then
+  need=($(apt_missing dpkg-dev python3))
+else
+  need=($(apt_missing emscripten tcl dpkg-dev cmake ninja-build pkg-config python3))
+fi
 if [ ${#need[@]} -gt 0 ]; then
   log "installing ${need[*]}"
   apt_install /tmp/bramble-web-apt.log "${need[@]}"

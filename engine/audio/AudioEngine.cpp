@@ -19,7 +19,9 @@ std::unique_ptr<AudioEngine>& installed() {
     return engine;
 }
 
-#ifdef __linux__
+// Desktop Linux only: Android is Linux too, but its sound goes through SDL's own driver and
+// has neither /dev/snd for us nor a sound server.
+#if defined(__linux__) && !defined(__ANDROID__)
 bool pathExists(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::exists(p, ec);
@@ -34,7 +36,7 @@ std::string env(const char* name) {
 }  // namespace
 
 bool soundOutputImpossible() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__ANDROID__)
     // A driver asked for by name is tried as asked.
     if (!env("SDL_AUDIODRIVER").empty()) {
         return false;
@@ -115,6 +117,11 @@ AudioEngine& audio() {
 std::unique_ptr<AudioEngine> installAudio(std::unique_ptr<AudioEngine> engine) {
     std::swap(installed(), engine);
     return engine;
+}
+
+bool releaseAudioForExit() {
+    std::unique_ptr<AudioEngine> engine = installAudio(nullptr);
+    return engine && engine->leaveDeviceForExit();
 }
 
 }  // namespace perch

@@ -50,6 +50,11 @@ public:
     // Silences everything without touching the volumes the game has set, so unmuting brings
     // back the same levels and the music carries on where it is.
     virtual void setMuted(bool muted) = 0;
+    // For a process about to end: silences everything now and has this engine's destructor
+    // leave the sound device open, since closing it waits for its buffers to play out. True
+    // when a device is left so; SDL's audio must then stay up too, for the process's end to
+    // close. Engines with no device answer false and go as usual.
+    virtual bool leaveDeviceForExit() { return false; }
     bool isMuted() const { return muted_; }
 
 protected:
@@ -82,5 +87,8 @@ AudioEngine& audio();
 // The app installs its engine at launch and drops it before shutting SDL down; tests install a
 // SilentAudio and reset it afterwards.
 std::unique_ptr<AudioEngine> installAudio(std::unique_ptr<AudioEngine> engine);
+// Drops the installed engine at the end of the process, its device left open (see
+// leaveDeviceForExit); true when SDL's audio must not be shut down.
+bool releaseAudioForExit();
 
 }  // namespace perch

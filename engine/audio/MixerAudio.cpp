@@ -8,18 +8,27 @@
 
 #include "engine/audio/MixerLibrary.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 
 namespace perch {
 namespace {
 
 // SDL_mixer has one global state; a second open engine would fight the first over it.
 bool mixerOpen = false;
+// The device an engine left open for the process's end.
+bool deviceLeftOpen = false;
 
 // The library the open engine plays through; set before the first engine is made.
 const MixerLibrary* library = nullptr;
 
 const MixerLibrary& mix() {
     return *library;
+}
+
+void closeDevice() {
+    mix().CloseAudio();
+    mix().Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int mixerVolume(float volume) {
@@ -50,6 +59,10 @@ std::unique_ptr<MixerAudio> MixerAudio::create(const Options& options, std::stri
     library = mixerLibrary(&unavailable);
     if (library == nullptr) {
         return fail(unavailable);
+    }
+    if (deviceLeftOpen) {
+        deviceLeftOpen = false;
+        closeDevice();
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return fail(std::string("SDL audio: ") + SDL_GetError());
@@ -89,10 +102,21 @@ MixerAudio::~MixerAudio() {
     for (auto& [path, music] : music_) {
         mix().FreeMusic(music.data);
     }
-    mix().CloseAudio();
-    mix().Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (leaveDevice_) {
+        deviceLeftOpen = true;
+    } else {
+        closeDevice();
+    }
     mixerOpen = false;
+}
+
+bool MixerAudio::leaveDeviceForExit() {
+    // Closing would wait: SDL's ALSA backend sleeps two buffers' time, and its device watcher
+    // up to a tenth of a second, before the process could end.
+    mix().HaltChannel(-1);
+    mix().HaltMusic();
+    leaveDevice_ = true;
+    return true;
 }
 
 // ---- music -------------------------------------------------------------------------------------
@@ -105,7 +129,9 @@ MixerAudio::Music* MixerAudio::musicFor(const std::string& path) {
     if (full.empty()) {
         return nullptr;
     }
-    Mix_Music* data = mix().LoadMUS(full.c_str());
+    // Music streams from its source while it plays; the stream goes with it.
+    SDL_RWops* rw = FileUtils::openRW(full);
+    Mix_Music* data = rw != nullptr ? mix().LoadMUS_RW(rw, 1) : nullptr;
     if (data == nullptr) {
         reportOnce("audio: cannot load music " + path + ": " + SDL_GetError());
         return nullptr;
@@ -177,7 +203,8 @@ Mix_Chunk* MixerAudio::chunkFor(const std::string& path) {
     if (full.empty()) {
         return nullptr;
     }
-    Mix_Chunk* chunk = mix().LoadWAV_RW(SDL_RWFromFile(full.c_str(), "rb"), 1);
+    SDL_RWops* rw = FileUtils::openRW(full);
+    Mix_Chunk* chunk = rw != nullptr ? mix().LoadWAV_RW(rw, 1) : nullptr;
     if (chunk == nullptr) {
         reportOnce("audio: cannot load effect " + path + ": " + SDL_GetError());
         return nullptr;

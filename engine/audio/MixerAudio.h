@@ -50,6 +50,9 @@ public:
     void pauseAll() override;
     void resumeAll() override;
     void setMuted(bool muted) override;
+    // Halts every channel and the music; the device stays open past this engine (a later
+    // create closes it first).
+    bool leaveDeviceForExit() override;
 
     int channelCount() const { return static_cast<int>(slots_.size()); }
 
@@ -83,6 +86,7 @@ private:
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
     bool reportedPitch_ = false;
+    bool leaveDevice_ = false;
 };
 
 }  // namespace perch

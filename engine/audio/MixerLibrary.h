@@ -10,7 +10,7 @@ namespace perch {
 // clang-format off
 #define PERCH_MIXER_FUNCTIONS(X) \
     X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(HaltChannel) X(HaltMusic) \
-    X(FreeChunk) X(FreeMusic) X(LoadMUS) X(LoadWAV_RW) X(PlayMusic) X(PlayingMusic) \
+    X(FreeChunk) X(FreeMusic) X(LoadMUS_RW) X(LoadWAV_RW) X(PlayMusic) X(PlayingMusic) \
     X(VolumeMusic) X(Volume) X(Playing) X(SetPanning) X(PlayChannelTimed) X(GetChunk) X(Pause) \
     X(PauseMusic) X(Resume) X(ResumeMusic) X(SetPostMix) X(QuerySpec)
 // clang-format on

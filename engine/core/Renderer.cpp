@@ -7,7 +7,8 @@ namespace perch {
 
 void Renderer::quadCorners(const DrawState& state, const Rect& local, const Rect& uv,
                            Vertex out[4]) {
-    const auto alpha = static_cast<uint8_t>(std::lround(state.opacity * 255.0f));
+    const auto alpha =
+        static_cast<uint8_t>(static_cast<long>(roundHalfAway(state.opacity * 255.0f)));
     const Color4B c{state.color.r, state.color.g, state.color.b, alpha};
     const Affine& m = state.transform;
     // Texture v runs downwards, design y upwards. Top-left first, so the two triangles share

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Geometry.h"
@@ -10,6 +11,17 @@ namespace perch {
 class Texture;
 
 enum class BlendMode { Alpha, Additive, PremultipliedAlpha, None };
+
+// std::round's rounding (halves away from zero), inline: the library call costs more than the
+// rest of snapping a quad.
+inline float roundHalfAway(float x) {
+    if (!(x < 8388608.0f && x > -8388608.0f)) {
+        return x;  // whole already, or not a number
+    }
+    const auto whole = static_cast<float>(static_cast<int>(x));
+    const float part = x - whole;  // exact
+    return part >= 0.5f ? whole + 1 : (part <= -0.5f ? whole - 1 : whole);
+}
 
 struct Vertex {
     Vec2 position;  // design space
@@ -31,6 +43,10 @@ public:
     // Restricts drawing to an axis-aligned rectangle in design space, intersected with the clip
     // already in force, until the matching popClip. Pushes and pops must pair up within a frame.
     // Renderers that cannot clip (counting fakes) may ignore both.
+    // The device's textures are gone (or must go); they are made again as they are drawn.
+    virtual void deviceReset() {}
+    // Textures the device holds now.
+    virtual size_t textureCount() const { return 0; }
     virtual void pushClip(const Rect& /*designRect*/) {}
     virtual void popClip() {}
 

@@ -78,6 +78,9 @@ void Stage::update(float dt) {
         return;
     }
     CallbackScope scope;
+    if (frameStart_) {
+        frameStart_();
+    }
     events_.processQueue();
     time_ += dt;
     ++frames_;

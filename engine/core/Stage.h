@@ -41,6 +41,10 @@ public:
     void end();
     bool hasEnded() const { return ended_; }
     void setEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
+    // Runs at the start of every frame's update, before its input: where what the platform
+    // queued on other threads (a video provider's callbacks) is handed to the game. Kept across
+    // reset(): it belongs to the platform, not to a run of scenes.
+    void setFrameStart(std::function<void()> hook) { frameStart_ = std::move(hook); }
 
     // Frame = window in pixels; design size = what scenes are laid out in.
     void setFrameSize(const Size& s) { frameSize_ = s; }
@@ -110,6 +114,7 @@ private:
     bool ended_ = false;
     bool stats_ = false;
     std::function<void()> onEnd_;
+    std::function<void()> frameStart_;
 };
 
 }  // namespace perch

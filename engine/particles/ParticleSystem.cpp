@@ -66,10 +66,9 @@ std::shared_ptr<Texture> resolveTexture(const ParticleConfig& config, const std:
                      .first;
         }
         const std::string& beside = at->second;
-        std::error_code ec;
         const bool found = fs::path(beside).is_absolute()
                                ? FileUtils::instance().isFileExist(beside)
-                               : fs::is_regular_file(beside, ec);
+                               : FileUtils::isFile(beside);
         if (found) {
             return TextureCache::instance().get(beside);
         }

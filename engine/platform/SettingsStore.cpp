@@ -166,9 +166,19 @@ void SettingsStore::close() {
 }
 
 void SettingsStore::ensureOpen() {
-    if (!opened_) {
-        open(FileUtils::instance().getWritablePath() + "settings.db");
+    if (opened_) {
+        return;
     }
+    std::string why;
+    const std::string dir = FileUtils::instance().writableFolder(&why);
+    if (dir.empty()) {
+        opened_ = true;
+        log("settings: the data folder %s cannot be written (%s); settings are kept in memory "
+            "for this run",
+            FileUtils::instance().defaultWritablePath().c_str(), why.c_str());
+        return;
+    }
+    open(dir + "settings.db");
 }
 
 void SettingsStore::closeDb(bool checkpoint) {

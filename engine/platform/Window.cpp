@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
@@ -313,10 +315,40 @@ Window::PixelSize Window::frameSize() const {
     return s;
 }
 
+namespace {
+
+struct FirstFrame {
+    bool shown = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+FirstFrame& firstFrame() {
+    static FirstFrame f;
+    return f;
+}
+
+}  // namespace
+
+void Window::afterFirstFrame(std::function<void()> work) {
+    FirstFrame& f = firstFrame();
+    if (f.shown) {
+        work();
+    } else {
+        f.waiting.push_back(std::move(work));
+    }
+}
+
 void Window::present() {
     renderer_->flush();
     if (window_ != nullptr) {
         SDL_RenderPresent(sdlRenderer_);
+        FirstFrame& f = firstFrame();
+        if (!f.shown) {
+            f.shown = true;
+            for (auto& work : std::exchange(f.waiting, {})) {
+                work();
+            }
+        }
     } else {
         // The offscreen surface keeps its pixels; only SDL's queued commands need running.
         SDL_RenderFlush(sdlRenderer_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,9 @@ public:
 
     // Shows the frame drawn since the last present.
     void present();
+    // Runs `work` once a desktop window has shown its first frame (at once if one has): start-up
+    // work the first frame does not need waits until the player sees something.
+    static void afterFirstFrame(std::function<void()> work);
     // The current frame, read back from the output.
     FrameImage captureFrame();
     // Writes the current frame as PNG; false (and one log line) on failure.

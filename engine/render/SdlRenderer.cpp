@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
@@ -40,31 +41,34 @@ bool axisAlignedQuad(const SDL_Vertex* v, float& x0, float& y0, float& x1, float
 // SDL's software renderer copies an axis-aligned quad as a rectangle whose position and size it
 // truncates apart, so edges drift by up to a pixel and neighbours overlap or part. Rounded
 // corners fill exactly the pixels whose centres lie inside, as triangles do on a GPU.
-void snapQuad(SDL_Vertex* v) {
+// True when the quad is axis-aligned (and so snapped).
+bool snapQuad(SDL_Vertex* v) {
     float x0 = 0;
     float y0 = 0;
     float x1 = 0;
     float y1 = 0;
     if (!axisAlignedQuad(v, x0, y0, x1, y1) || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
-        return;
+        return false;
     }
     for (int i = 0; i < 4; ++i) {
-        v[i].position.x = std::round(v[i].position.x);
-        v[i].position.y = std::round(v[i].position.y);
+        v[i].position.x = roundHalfAway(v[i].position.x);
+        v[i].position.y = roundHalfAway(v[i].position.y);
     }
+    return true;
 }
 
 // A mirrored quad (its image runs against the screen's axes) starts from its second corner
 // instead, so its triangles share the other diagonal: SDL's software renderer then draws it
 // with its triangle rasteriser. Its rectangle copy of a flipped image reads past the texture
 // when the quad reaches beyond the output.
-void keepMirroredOffTheCopyPath(SDL_Vertex* v) {
+// True when it was mirrored (and so turned off the copy path).
+bool keepMirroredOffTheCopyPath(SDL_Vertex* v) {
     float x0 = 0;
     float y0 = 0;
     float x1 = 0;
     float y1 = 0;
     if (!axisAlignedQuad(v, x0, y0, x1, y1)) {
-        return;
+        return false;
     }
     const auto sameWay = [](float a0, float a1, float b0, float b1) {
         return (a1 - a0 > 0) == (b1 - b0 > 0);
@@ -73,13 +77,14 @@ void keepMirroredOffTheCopyPath(SDL_Vertex* v) {
         sameWay(v[0].position.x, v[2].position.x, v[0].tex_coord.x, v[2].tex_coord.x) &&
         sameWay(v[0].position.y, v[2].position.y, v[0].tex_coord.y, v[2].tex_coord.y);
     if (upright) {
-        return;
+        return false;
     }
     const SDL_Vertex first = v[0];
     v[0] = v[1];
     v[1] = v[2];
     v[2] = v[3];
     v[3] = first;
+    return true;
 }
 
 bool isQuadList(const int* indices, int vertexCount, int indexCount) {
@@ -95,6 +100,21 @@ bool isQuadList(const int* indices, int vertexCount, int indexCount) {
         }
     }
     return true;
+}
+
+// SDL's software triangle filler multiplies its third corner's texel position by the
+// triangle's doubled area in quarter pixels, in 32 bits: past that it reads far outside the
+// texture. Triangles below it are left exactly as they are (their pixels unchanged); the margin
+// allows for SDL rounding corners to half pixels.
+constexpr double kTexelAreaLimit = 0.98 * 2147483648.0;
+
+double texelAreaProduct(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, float tw,
+                        float th) {
+    const double cross =
+        std::abs(static_cast<double>(b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                 static_cast<double>(b.position.y - a.position.y) * (c.position.x - a.position.x));
+    const double texel = std::max(std::abs(c.tex_coord.x * tw), std::abs(c.tex_coord.y * th));
+    return cross * 4 * texel;
 }
 
 }  // namespace
@@ -182,21 +202,43 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), id_(next
 }
 
 SdlRenderer::~SdlRenderer() {
+    // SDL frees its textures with its renderer; ours must not outlive it as dangling handles.
+    TextureCache::instance().releaseNative();
+    destroyTextures();
+}
+
+void SdlRenderer::destroyTextures() {
     commands_.clear();
     vertices_.clear();
     indices_.clear();
+    batchVertex_ = 0;
+    batchIndex_ = 0;
+    batchTexture_ = nullptr;
     batchKeep_.reset();
-    // SDL frees its textures with its renderer; ours must not outlive it as dangling handles.
-    TextureCache::instance().releaseNative();
     for (auto& weak : uploaded_) {
         if (auto nt = weak.lock()) {
             if (nt->texture != nullptr) {
                 SDL_DestroyTexture(nt->texture);
                 nt->texture = nullptr;
             }
+            // Not ours any more: the next draw uploads the pixels afresh.
             nt->owner = 0;
         }
     }
+    uploaded_.clear();
+}
+
+void SdlRenderer::deviceReset() {
+    const size_t lost = textureCount();
+    destroyTextures();
+    log("render device reset: %zu textures dropped, uploaded again as they are drawn", lost);
+}
+
+size_t SdlRenderer::textureCount() const {
+    return static_cast<size_t>(std::count_if(uploaded_.begin(), uploaded_.end(), [](const auto& w) {
+        auto nt = w.lock();
+        return nt && nt->texture != nullptr;
+    }));
 }
 
 Viewport SdlRenderer::viewportFor(const Size& designSize) const {
@@ -404,16 +446,34 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     if (out == nullptr) {
         return;
     }
-    if (software_ && isQuadList(indices, vertexCount, indexCount)) {
-        for (int q = 0; q < vertexCount / 4; ++q) {
-            fitQuadToSoftware(out + q * 4);
-        }
+    if (base == 0) {
+        batchCopies_ = false;
+    } else if (batchCopies_) {
+        indexCopies(base);
     }
     const size_t ibase = indices_.size();
     indices_.resize(ibase + static_cast<size_t>(indexCount));
     int* iout = indices_.data() + ibase;
     for (int i = 0; i < indexCount; ++i) {
         iout[i] = indices[i] + base;
+    }
+    if (!software_) {
+        return;
+    }
+    if (!isQuadList(indices, vertexCount, indexCount)) {
+        if (texture != nullptr) {
+            keepTrianglesInRange(*texture, ibase, static_cast<size_t>(indexCount));
+        }
+        return;
+    }
+    // From the last, as a split quad moves the indices after it. Quads SDL copies as rectangles
+    // are left as they are.
+    const auto first = static_cast<size_t>(out - vertices_.data());  // splits may move them
+    for (int q = vertexCount / 4 - 1; q >= 0; --q) {
+        if (!fitQuadToSoftware(vertices_.data() + first + static_cast<size_t>(q) * 4) &&
+            texture != nullptr) {
+            keepTrianglesInRange(*texture, ibase + static_cast<size_t>(q) * 6, 6);
+        }
     }
 }
 
@@ -430,19 +490,160 @@ void SdlRenderer::drawQuad(const Texture* texture, const DrawState& state, const
     if (out == nullptr) {
         return;
     }
+    bool copied = true;
+    bool copy = false;
     if (software_) {
-        fitQuadToSoftware(out);
+        copied = fitQuadToSoftware(out);
+        copy = copied && texture != nullptr && wholeTexels(out, *texture);
     }
-    for (int i : kQuadIndices) {
-        indices_.push_back(i + base);
+    // A batch of nothing but such quads goes to SDL as rectangle copies, which is what its
+    // software renderer makes of them anyway, after finding that out again quad by quad.
+    if (base == 0) {
+        batchCopies_ = copy;
+    } else if (batchCopies_ && !copy) {
+        indexCopies(base);
+    }
+    if (batchCopies_) {
+        return;
+    }
+    const size_t ibase = indices_.size();
+    indices_.resize(ibase + 6);
+    int* iout = indices_.data() + ibase;
+    for (int i = 0; i < 6; ++i) {
+        iout[i] = kQuadIndices[i] + base;
+    }
+    if (!copied && texture != nullptr && mayOverflow(out, uv, *texture)) {
+        keepTrianglesInRange(*texture, ibase, 6);
     }
 }
 
-void SdlRenderer::fitQuadToSoftware(SDL_Vertex* quad) const {
-    snapQuad(quad);
-    if (batchTexture_ != nullptr) {
-        keepMirroredOffTheCopyPath(quad);
+bool SdlRenderer::mayOverflow(const SDL_Vertex* quad, const Rect& uv, const Texture& texture) {
+    // The corners of a drawn quad make a parallelogram: each triangle's doubled area is its
+    // area, and no corner lies further into the image than its far end.
+    const SDL_FPoint& a = quad[0].position;
+    const SDL_FPoint& b = quad[1].position;
+    const SDL_FPoint& d = quad[3].position;
+    const float area = std::abs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x));
+    const float reach = std::max(std::max(std::abs(uv.minX()), std::abs(uv.maxX())),
+                                 std::max(std::abs(uv.minY()), std::abs(uv.maxY())));
+    const auto texels = static_cast<float>(std::max(texture.width(), texture.height())) * reach;
+    // Well inside the limit, to allow for float rounding here.
+    return !(area * 4 * texels < static_cast<float>(kTexelAreaLimit) / 2);
+}
+
+bool SdlRenderer::wholeTexels(const SDL_Vertex* quad, const Texture& texture) {
+    const auto tw = static_cast<float>(texture.width());
+    const auto th = static_cast<float>(texture.height());
+    for (const SDL_Vertex* v : {quad, quad + 2}) {
+        const float u = v->tex_coord.x * tw;
+        const float t = v->tex_coord.y * th;
+        if (!(u >= 0 && u <= tw && t >= 0 && t <= th) || roundHalfAway(u) != u ||
+            roundHalfAway(t) != t) {
+            return false;
+        }
     }
+    return true;
+}
+
+void SdlRenderer::indexCopies(int quadVertices) {
+    for (int b = 0; b < quadVertices; b += 4) {
+        for (int i : kQuadIndices) {
+            indices_.push_back(i + b);
+        }
+    }
+    batchCopies_ = false;
+}
+
+bool SdlRenderer::fitQuadToSoftware(SDL_Vertex* quad) const {
+    const bool aligned = snapQuad(quad);
+    if (batchTexture_ != nullptr && aligned) {
+        return !keepMirroredOffTheCopyPath(quad);
+    }
+    return aligned;
+}
+
+void SdlRenderer::keepTrianglesInRange(const Texture& texture, size_t firstIndex,
+                                       size_t indexCount) {
+    const auto tw = static_cast<float>(texture.width());
+    const auto th = static_cast<float>(texture.height());
+    const SDL_Vertex* v = vertices_.data() + batchVertex_;
+    int level = 0;
+    for (size_t i = firstIndex; i + 3 <= firstIndex + indexCount; i += 3) {
+        int* t = indices_.data() + i;
+        double worst = texelAreaProduct(v[t[0]], v[t[1]], v[t[2]], tw, th);
+        if (worst < kTexelAreaLimit) {
+            continue;
+        }
+        // Any corner may come last (turning the order keeps the winding): the one nearest the
+        // texture's origin, which for a whole image multiplies by nothing.
+        for (int turn = 1; turn < 3; ++turn) {
+            const int a = t[turn % 3];
+            const int b = t[(turn + 1) % 3];
+            const int c = t[(turn + 2) % 3];
+            const double p = texelAreaProduct(v[a], v[b], v[c], tw, th);
+            if (p < worst) {
+                worst = p;
+                t[0] = a;
+                t[1] = b;
+                t[2] = c;
+            }
+        }
+        // Part of an atlas far from its origin: each halving of the sides quarters the area.
+        while (worst >= kTexelAreaLimit) {
+            worst /= 4;
+            ++level;
+        }
+    }
+    if (level > 0) {
+        splitTriangles(firstIndex, indexCount, level);
+    }
+}
+
+void SdlRenderer::splitTriangles(size_t firstIndex, size_t indexCount, int level) {
+    // Every triangle of the range is split alike, so the corners added on a shared edge are the
+    // same for both sides (no cracks): midpoints, each the same sum either way round.
+    const auto first = indices_.begin() + static_cast<std::ptrdiff_t>(firstIndex);
+    std::vector<int> triangles(first, first + static_cast<std::ptrdiff_t>(indexCount));
+    std::vector<int> after(first + static_cast<std::ptrdiff_t>(indexCount), indices_.end());
+    for (int l = 0; l < level; ++l) {
+        std::vector<int> finer;
+        finer.reserve(triangles.size() * 4);
+        std::map<std::pair<int, int>, int> made;
+        const auto midpoint = [&](int a, int b) {
+            const auto key = std::minmax(a, b);
+            if (const auto found = made.find(key); found != made.end()) {
+                return found->second;
+            }
+            const SDL_Vertex& p = vertices_[batchVertex_ + static_cast<size_t>(a)];
+            const SDL_Vertex& q = vertices_[batchVertex_ + static_cast<size_t>(b)];
+            SDL_Vertex m;
+            m.position = {(p.position.x + q.position.x) * 0.5f,
+                          (p.position.y + q.position.y) * 0.5f};
+            m.tex_coord = {(p.tex_coord.x + q.tex_coord.x) * 0.5f,
+                           (p.tex_coord.y + q.tex_coord.y) * 0.5f};
+            m.color = {static_cast<Uint8>((p.color.r + q.color.r + 1) / 2),
+                       static_cast<Uint8>((p.color.g + q.color.g + 1) / 2),
+                       static_cast<Uint8>((p.color.b + q.color.b + 1) / 2),
+                       static_cast<Uint8>((p.color.a + q.color.a + 1) / 2)};
+            vertices_.push_back(m);
+            const int at = static_cast<int>(vertices_.size() - 1 - batchVertex_);
+            made.emplace(key, at);
+            return at;
+        };
+        for (size_t i = 0; i + 3 <= triangles.size(); i += 3) {
+            const int a = triangles[i];
+            const int b = triangles[i + 1];
+            const int c = triangles[i + 2];
+            const int ab = midpoint(a, b);
+            const int bc = midpoint(b, c);
+            const int ca = midpoint(c, a);
+            finer.insert(finer.end(), {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca});
+        }
+        triangles = std::move(finer);
+    }
+    indices_.resize(firstIndex);
+    indices_.insert(indices_.end(), triangles.begin(), triangles.end());
+    indices_.insert(indices_.end(), after.begin(), after.end());
 }
 
 SDL_Vertex* SdlRenderer::appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,
@@ -468,7 +669,7 @@ SDL_Vertex* SdlRenderer::appendDraw(const Texture* texture, const Vertex* vertic
                                vertices[i].color.a};
         }
         if (software_) {
-            snapQuad(mapped);
+            snapQuad(mapped);  // as it is drawn
         }
         if (coversFrame(texture, mapped, vertexCount, indices, indexCount, blend)) {
             dropCovered();
@@ -531,11 +732,13 @@ void SdlRenderer::closeBatch() {
     c.vertexCount = vertices_.size() - batchVertex_;
     c.firstIndex = batchIndex_;
     c.indexCount = indices_.size() - batchIndex_;
+    c.copies = batchCopies_;
     commands_.push_back(std::move(c));
     batchVertex_ = vertices_.size();
     batchIndex_ = indices_.size();
     batchTexture_ = nullptr;
     batchKeep_.reset();
+    batchCopies_ = false;
 }
 
 bool SdlRenderer::coversFrame(const Texture* texture, const SDL_Vertex* v, int vertexCount,
@@ -565,22 +768,31 @@ bool SdlRenderer::coversFrame(const Texture* texture, const SDL_Vertex* v, int v
     if (!axisAlignedQuad(v, x0, y0, x1, y1) || !(x1 - x0 < 1e7f) || !(y1 - y0 < 1e7f)) {
         return false;
     }
-    const SDL_Rect area = viewport_.area();
-    const float left = static_cast<float>(area.x);
-    const float top = static_cast<float>(area.y);
-    const float right = static_cast<float>(area.x + area.w);
-    const float bottom = static_cast<float>(area.y + area.h);
-    // Every pixel centre inside (how triangles fill), and the whole pixels of the software
-    // renderer's rectangle copy, which truncates position and size apart.
-    if (!(x0 <= left && y0 <= top && x1 >= right && y1 >= bottom)) {
-        return false;
+    return coversArea(x0, y0, x1, y1, viewport_.area(), software_);
+}
+
+bool SdlRenderer::coversArea(float x0, float y0, float x1, float y1, const SDL_Rect& area,
+                             bool software) {
+    if (software) {
+        // The whole pixels of the rectangle copy of a snapped quad, which truncates position
+        // and size apart.
+        const long copyLeft = static_cast<long>(x0);
+        const long copyTop = static_cast<long>(y0);
+        const long copyRight = copyLeft + static_cast<long>(x1 - x0);
+        const long copyBottom = copyTop + static_cast<long>(y1 - y0);
+        return x0 <= static_cast<float>(area.x) && y0 <= static_cast<float>(area.y) &&
+               x1 >= static_cast<float>(area.x + area.w) &&
+               y1 >= static_cast<float>(area.y + area.h) && copyLeft <= area.x &&
+               copyTop <= area.y && copyRight >= area.x + area.w && copyBottom >= area.y + area.h;
     }
-    const long copyLeft = static_cast<long>(x0);
-    const long copyTop = static_cast<long>(y0);
-    const long copyRight = copyLeft + static_cast<long>(x1 - x0);
-    const long copyBottom = copyTop + static_cast<long>(y1 - y0);
-    return copyLeft <= area.x && copyTop <= area.y && copyRight >= area.x + area.w &&
-           copyBottom >= area.y + area.h;
+    // Every pixel centre strictly inside, as triangles fill: the edges snapped to the nearest
+    // pixel edge, a centre on an edge counted out. A background laid out in a design of
+    // fractional size lands a hair inside the frame's edges and still covers it.
+    const auto cx0 = static_cast<float>(area.x) + 0.5f;
+    const auto cy0 = static_cast<float>(area.y) + 0.5f;
+    const auto cx1 = static_cast<float>(area.x + area.w) - 0.5f;
+    const auto cy1 = static_cast<float>(area.y + area.h) - 0.5f;
+    return x0 < cx0 && y0 < cy0 && x1 > cx1 && y1 > cy1;
 }
 
 void SdlRenderer::dropCovered() {
@@ -590,8 +802,8 @@ void SdlRenderer::dropCovered() {
         if (c.isClip) {
             clipDropped = true;
         } else {
-            frame_.coveredTriangles += c.indexCount / 3;
-            total_.coveredTriangles += c.indexCount / 3;
+            frame_.coveredTriangles += c.triangles();
+            total_.coveredTriangles += c.triangles();
         }
     }
     commands_.clear();
@@ -642,10 +854,14 @@ void SdlRenderer::flush() {
         } else {
             SDL_SetRenderDrawBlendMode(renderer_, mode);
         }
-        SDL_RenderGeometry(renderer_, c.texture, vertices_.data() + c.firstVertex,
-                           static_cast<int>(c.vertexCount), indices_.data() + c.firstIndex,
-                           static_cast<int>(c.indexCount));
-        const uint64_t tris = c.indexCount / 3;
+        if (c.copies) {
+            sendCopies(c);
+        } else {
+            SDL_RenderGeometry(renderer_, c.texture, vertices_.data() + c.firstVertex,
+                               static_cast<int>(c.vertexCount), indices_.data() + c.firstIndex,
+                               static_cast<int>(c.indexCount));
+        }
+        const uint64_t tris = c.triangles();
         ++total_.geometryCalls;
         ++frame_.geometryCalls;
         total_.triangles += tris;
@@ -656,6 +872,44 @@ void SdlRenderer::flush() {
     indices_.clear();
     batchVertex_ = 0;
     batchIndex_ = 0;
+}
+
+void SdlRenderer::sendCopies(const Command& c) {
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+    const auto ftw = static_cast<float>(tw);
+    const auto fth = static_cast<float>(th);
+    SDL_Color applied{255, 255, 255, 255};
+    for (size_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; i += 4) {
+        // Upright and snapped: corner 0 is the top left, corner 2 the bottom right, on whole
+        // pixels and whole texels.
+        const SDL_Vertex& a = vertices_[i];
+        const SDL_Vertex& b = vertices_[i + 2];
+        const auto x0 = static_cast<int>(a.position.x);
+        const auto y0 = static_cast<int>(a.position.y);
+        const SDL_Rect dst{x0, y0, static_cast<int>(b.position.x) - x0,
+                           static_cast<int>(b.position.y) - y0};
+        const auto u0 = static_cast<int>(a.tex_coord.x * ftw);
+        const auto v0 = static_cast<int>(a.tex_coord.y * fth);
+        const SDL_Rect src{u0, v0, static_cast<int>(b.tex_coord.x * ftw) - u0,
+                           static_cast<int>(b.tex_coord.y * fth) - v0};
+        const SDL_Color& k = a.color;
+        if (k.r != applied.r || k.g != applied.g || k.b != applied.b) {
+            SDL_SetTextureColorMod(c.texture, k.r, k.g, k.b);
+        }
+        if (k.a != applied.a) {
+            SDL_SetTextureAlphaMod(c.texture, k.a);
+        }
+        applied = k;
+        SDL_RenderCopy(renderer_, c.texture, &src, &dst);
+    }
+    if (applied.r != 255 || applied.g != 255 || applied.b != 255) {
+        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    }
+    if (applied.a != 255) {
+        SDL_SetTextureAlphaMod(c.texture, 255);
+    }
 }
 
 FrameImage SdlRenderer::readPixels() {

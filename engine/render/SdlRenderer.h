@@ -50,7 +50,7 @@ class SdlRenderer : public Renderer {
 public:
     // Counters for tests and benchmarks.
     struct Stats {
-        uint64_t geometryCalls = 0;  // SDL_RenderGeometry calls
+        uint64_t geometryCalls = 0;  // batches sent: SDL_RenderGeometry calls, runs of copies
         uint64_t triangles = 0;
         uint64_t uploads = 0;           // textures copied to SDL
         uint64_t coveredTriangles = 0;  // dropped under an opaque full-screen quad
@@ -90,6 +90,18 @@ public:
     // What the last beginFrame used.
     const Viewport& frameViewport() const { return viewport_; }
     bool supportsPremultipliedAlpha() const { return premultipliedSupported_; }
+    // Whether an opaque axis-aligned quad from (x0, y0) to (x1, y1) in output pixels fills
+    // every pixel of the area: on SDL's software renderer as snapped and copied there, on
+    // others every pixel centre inside.
+    static bool coversArea(float x0, float y0, float x1, float y1, const SDL_Rect& area,
+                           bool software);
+    bool isSoftware() const { return software_; }
+
+    // The render device lost its textures (a phone's GL context going away): every one is
+    // destroyed, and drawn again from the pixels each keeps in memory, rendered text too.
+    void deviceReset() override;
+    // Textures uploaded to SDL and alive now.
+    size_t textureCount() const override;
 
     // The output as it stands (after flushing our batch).
     FrameImage readPixels();
@@ -103,6 +115,8 @@ private:
     struct NativeTexture;
 
     NativeTexture* nativeFor(const Texture& texture);
+    // Drops what the frame holds back and every texture made so far.
+    void destroyTextures();
     void setMapping(const Viewport& vp);
     // What every pushed clip is cut to: the design area.
     SDL_Rect baseClip() const;
@@ -118,8 +132,20 @@ private:
     SDL_Vertex* appendDraw(const Texture* texture, const Vertex* vertices, int vertexCount,
                            const int* indices, int indexCount, BlendMode blend, int& base);
     // For SDL's software renderer: an axis-aligned quad snapped to whole pixels, a mirrored
-    // textured one kept off its rectangle copy.
-    void fitQuadToSoftware(SDL_Vertex* quad) const;
+    // textured one kept off its rectangle copy. True when SDL copies it as a rectangle.
+    bool fitQuadToSoftware(SDL_Vertex* quad) const;
+    // For SDL's software renderer: these triangles of the pending batch reordered (or split)
+    // so that its triangle filler never overflows on a large one.
+    void keepTrianglesInRange(const Texture& texture, size_t firstIndex, size_t indexCount);
+    // Each of these triangles in 4^level, their new corners added to the pending batch.
+    void splitTriangles(size_t firstIndex, size_t indexCount, int level);
+    // Whether a quad of drawQuad's could come near that limit (cheaply; the rest need no look).
+    static bool mayOverflow(const SDL_Vertex* quad, const Rect& uv, const Texture& texture);
+    // For SDL's software renderer: whether a quad SDL copies as a rectangle lies on whole
+    // texels, so our own copy of it takes exactly the pixels SDL's would.
+    static bool wholeTexels(const SDL_Vertex* quad, const Texture& texture);
+    // The pending batch of copies becomes triangles: indices for its first vertices, in quads.
+    void indexCopies(int quadVertices);
     // True when these triangles, as mapped to output pixels, are one opaque quad over the whole
     // design area with no clip narrower than it.
     bool coversFrame(const Texture* texture, const SDL_Vertex* mapped, int vertexCount,
@@ -152,7 +178,11 @@ private:
         size_t vertexCount = 0;
         size_t firstIndex = 0;
         size_t indexCount = 0;
+        bool copies = false;  // upright quads sent as rectangle copies, with no indices
+        size_t triangles() const { return copies ? vertexCount / 2 : indexCount / 3; }
     };
+    // A batch of copies, one SDL_RenderCopy a quad with its tint and alpha.
+    void sendCopies(const Command& c);
     // Grown by resize and then written in full: zeroing them first would be wasted work.
     template <class T>
     struct Uninitialised : std::allocator<T> {
@@ -178,6 +208,7 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     std::shared_ptr<void> batchKeep_;
     BlendMode batchBlend_ = BlendMode::Alpha;
+    bool batchCopies_ = false;  // the pending batch is all upright quads on whole texels
     bool skipCovered_ = true;
 
     // Pushed clips in output pixels, each already intersected with the one below it; an entry

@@ -218,6 +218,22 @@ void TextureCache::keepText(const std::string& key, const std::shared_ptr<Textur
     }
 }
 
+size_t TextureCache::trim() {
+    size_t dropped =
+        std::erase_if(textures_, [](const auto& e) { return e.second.use_count() == 1; });
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.use_count() == 1) {
+            textBytes_ -= pixelBytes(*it->second);
+            textIndex_.erase(it->first);
+            it = texts_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
 void TextureCache::clear() {
     textures_.clear();
     reportedMissing_.clear();

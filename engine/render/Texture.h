@@ -58,6 +58,9 @@ public:
     void keepText(const std::string& key, const std::shared_ptr<Texture>& texture);
     size_t textCount() const { return textIndex_.size(); }
     size_t textBytes() const { return textBytes_; }
+    // Forgets the images and rendered text nothing else holds (low memory): they are loaded or
+    // rendered again when next asked for. How many went.
+    size_t trim();
     // Forgets images and rendered text alike.
     void clear();
     // Drops every renderer handle; called by a renderer that is shutting down.

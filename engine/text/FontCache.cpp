@@ -50,7 +50,9 @@ TTF_Font* FontCache::get(const std::string& fontFile, int pointSize, int outline
     if (!ensureLibrary()) {
         return nullptr;
     }
-    TTF_Font* font = TTF_OpenFont(full.c_str(), pointSize);
+    SDL_RWops* rw = FileUtils::openRW(full);
+    // The font reads its stream for as long as it lives; closing it closes the stream.
+    TTF_Font* font = rw != nullptr ? TTF_OpenFontRW(rw, 1, pointSize) : nullptr;
     if (font == nullptr) {
         if (reported_.insert(fontFile).second) {
             log("font unreadable: %s (%s)", full.c_str(), TTF_GetError());

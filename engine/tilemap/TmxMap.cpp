@@ -1,15 +1,18 @@
 #include "engine/tilemap/TmxMap.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <pugixml.hpp>
 #include <system_error>
 
 #include "engine/core/NumberParser.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/tilemap/Inflate.h"
 
 namespace perch {
@@ -42,24 +45,18 @@ std::string inQuotes(std::string_view s) {
 }
 
 bool readWholeFile(const fs::path& path, std::string& out, std::string& error) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!FileUtils::isFile(path.string())) {
         error = "file not found: " + path.string();
         return false;
     }
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > static_cast<uintmax_t>(kTmxMaxFileBytes)) {
+    const std::optional<uint64_t> size = FileUtils::fileSize(path.string());
+    if (!size || *size > static_cast<uint64_t>(kTmxMaxFileBytes)) {
         error = "file too large or unreadable: " + path.string();
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path.string();
-        return false;
-    }
-    out.assign(static_cast<size_t>(size), '\0');
-    in.read(out.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) {
+    bool ok = false;
+    out = FileUtils::readFile(path.string(), &ok);
+    if (!ok || out.size() != *size) {
         error = "cannot read " + path.string();
         return false;
     }
@@ -77,9 +74,13 @@ fs::path resolve(const std::string& baseDir, const std::string& source) {
 // The pixel size a PNG file gives in its header, for images whose size the file leaves out
 // (as older Tiled versions write them). False when the file is not a PNG.
 bool pngSize(const fs::path& path, int& width, int& height) {
-    std::ifstream in(path, std::ios::binary);
+    SDL_RWops* in = FileUtils::openRW(path.string());
     unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) {
+    const bool whole = in != nullptr && SDL_RWread(in, head, sizeof head, 1) == 1;
+    if (in != nullptr) {
+        SDL_RWclose(in);
+    }
+    if (!whole) {
         return false;
     }
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -237,8 +238,7 @@ public:
                    std::string& path, int& width, int& height) {
         const fs::path imagePath = resolve(baseDir, source);
         path = imagePath.string();
-        std::error_code ec;
-        if (!fs::is_regular_file(imagePath, ec)) {
+        if (!FileUtils::isFile(path)) {
             return fail(where + ": image not found: " + path);
         }
         if ((width <= 0 || height <= 0) && !pngSize(imagePath, width, height)) {

@@ -4,12 +4,14 @@
 #include <ctime>
 
 #include "app/LoadingForm.h"
+#include "app/SafeArea.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Window.h"
+#include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
 #include "save/SaveManage.h"
 #include "util/GTools.h"
@@ -43,6 +45,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
                                   : stage.getFrameSize();
     stage.setFrameSize(frame);
     stage.setDisplayStats(false);
+    // The Java side's ad callbacks reach the game at the start of a frame, on this thread.
+    SupSDK::deliverEachFrame();
+    SupSDK::setSafeAreaHandler(SafeArea::applyInsets);
     stage.setAnimationInterval(1.0 / 60);
 
     const perch::Size win = stage.getWinSize();

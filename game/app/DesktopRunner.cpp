@@ -22,6 +22,7 @@
 #include "automation/Autoplay.h"
 #include "automation/Console.h"
 #include "automation/GameAutomation.h"
+#include "automation/LifecycleAutomation.h"
 #include "automation/Monkey.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
@@ -32,10 +33,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/InterruptibleInput.h"
 #include "engine/platform/Language.h"
-#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/WallClock.h"
 #include "engine/platform/Window.h"
+#include "engine/runtime/SdlEventPump.h"
 #include "platform/DesktopBridge.h"
 #include "platform/SupSDK.h"
 #include "play/PlayEffects.h"
@@ -167,7 +168,8 @@ void registerAutomation(Console& console, ConsoleHost& host, bool headless) {
 }
 
 // Every way out of a run that got as far as SDL: the scene, audio, settings (stored), the view
-// and SDL go, in this order.
+// and SDL go, in this order. A sound device is silenced and left for the process's end to
+// close: SDL's close of it would keep the process waiting after its window has gone.
 class Shutdown {
 public:
     Shutdown() = default;
@@ -178,11 +180,15 @@ public:
             return;
         }
         perch::Stage::current().reset();
-        perch::installAudio(nullptr);
+        const bool deviceLeft = perch::releaseAudioForExit();
         SaveManage::getInstance()->flush();
         SaveManage::getInstance()->close();
         perch::Application::instance().releaseView();
-        SDL_Quit();
+        if (deviceLeft) {
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
+        } else {
+            SDL_Quit();
+        }
     }
     // In the browser the game runs on after runBramble returns: nothing may go then.
     void dismiss() { armed_ = false; }
@@ -211,6 +217,7 @@ void runInBrowser(std::unique_ptr<AppDelegate> app) {
     l->pump.onForeground = [l] { l->app->applicationWillEnterForeground(); };
     l->pump.onResize = [](int w, int h) { Relayout::windowResized(w, h); };
     registerAutomation(l->console, l->host, false);
+    registerLifecycleAutomation(l->console, l->pump);
     startWebLoop(
         live,
         [l] {
@@ -241,8 +248,9 @@ bool runsHeadless(const Options& opt) {
     return opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
 }
 
-// What the process sets before SDL starts: drivers, signals, the data folder, the language.
-void prepareProcess(const Options& opt, bool headless) {
+// What the process sets before SDL starts: drivers, signals, the data and content folders,
+// the language. False (and a line said) when the content cannot be opened.
+bool prepareProcess(const Options& opt, bool headless) {
     if (headless) {
         // Offscreen and silent whatever the machine has.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -254,11 +262,17 @@ void prepareProcess(const Options& opt, bool headless) {
     if (!opt.dataDir.empty()) {
         perch::FileUtils::instance().setWritablePath(opt.dataDir);
     }
+    if (std::string why;
+        !opt.content.empty() && !perch::FileUtils::instance().setContent(opt.content, &why)) {
+        std::fprintf(stderr, "bramble: --content %s: %s\n", opt.content.c_str(), why.c_str());
+        return false;
+    }
     if (opt.lang == "zh") {
         perch::setLanguageOverride(perch::LanguageType::Chinese);
     } else if (opt.lang == "en") {
         perch::setLanguageOverride(perch::LanguageType::English);
     }
+    return true;
 }
 
 bool startSdl(bool headless) {
@@ -293,9 +307,13 @@ bool prepareOutputs(const Options& opt, bool headless) {
         return true;
     }
     // Controllers may be plugged in at any time; without the subsystem there are none.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        perch::log("no game controllers: %s", SDL_GetError());
-    }
+    // Looking for them (udev, every input device) waits until the first frame is shown;
+    // pads already there arrive then as if plugged in.
+    perch::Window::afterFirstFrame([] {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            perch::log("no game controllers: %s", SDL_GetError());
+        }
+    });
     const auto preferred = perch::Window::largestPortraitSize();
     const int w = opt.width.value_or(preferred.width);
     const int h = opt.height.value_or(preferred.height);
@@ -472,7 +490,9 @@ int runBramble(int argc, const char* const* argv) {
         return 0;
     }
     const bool headless = runsHeadless(opt);
-    prepareProcess(opt, headless);
+    if (!prepareProcess(opt, headless)) {
+        return 2;
+    }
     if (!startSdl(headless)) {
         return 1;
     }
@@ -503,6 +523,7 @@ int runBramble(int argc, const char* const* argv) {
     Host host(headless, headless ? nullptr : &pump);
     Console console(host, std::cout);
     registerAutomation(console, host, headless);
+    registerLifecycleAutomation(console, pump);
 
     std::optional<int> status = 0;
     if (opt.monkey) {

@@ -145,6 +145,7 @@ struct Path {
 };
 constexpr Path kPaths[] = {
     {"--data-dir", &Options::dataDir, "a folder"},
+    {"--content", &Options::content, "a folder or a zip archive"},
     {"--script", &Options::script, "a file or -"},
     {"--monkey-log", &Options::monkeyLog, "a file"},
     {"--view-layout", &Options::viewLayout, "a layout file"},
@@ -233,6 +234,8 @@ const char* usageText() {
     return "usage: bramble [options]\n"
            "  --size WxH        window size in pixels (default: the largest 2:3 window that fits)\n"
            "  --data-dir DIR    where saved settings live (default: $XDG_DATA_HOME/bramble)\n"
+           "  --content PATH    read the game's content from PATH, a folder or a zip archive\n"
+           "                    holding res/ and res_cn/ (default: the res/ beside the program)\n"
            "  --lang en|zh      user-interface language (default: from the locale)\n"
            "  --seed N          seed the game's random numbers with N instead of the time\n"
            "  --clock T         the wall clock (sign-in, gift) reads T seconds since the epoch\n"

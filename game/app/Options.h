@@ -9,6 +9,7 @@ struct Options {
     std::optional<int> width;  // --size WxH, window pixels
     std::optional<int> height;
     std::string dataDir;  // --data-dir
+    std::string content;  // --content: a folder or zip archive holding res/ and res_cn/
     std::string lang;     // --lang en|zh ("" = from the environment)
     std::optional<uint32_t> seed;
     // --clock T: the wall clock (sign-in, gift) reads T seconds since the epoch and stands still

@@ -39,6 +39,11 @@ void windowResized(int pixelWidth, int pixelHeight) {
     onFrame();
 }
 
+void layOutAgain() {
+    pending = perch::Stage::current().getWinSize();
+    onFrame();
+}
+
 perch::Size pendingDesignSize() {
     return pending;
 }

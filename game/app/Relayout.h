@@ -13,6 +13,10 @@ namespace Relayout {
 // The window's output is now w x h pixels.
 void windowResized(int pixelWidth, int pixelHeight);
 
+// The screens' margins changed (the safe area): the same shape is laid out again, as a resize
+// would be.
+void layOutAgain();
+
 // Once a frame, after the tick: applies a waiting shape when the running screen allows it.
 void onFrame();
 

@@ -1,7 +1,7 @@
 #include "config/JsonReader.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -172,9 +172,8 @@ const rapidjson::Document* JsonReader::open(const std::string& path) {
         return nullptr;
     }
     // Refuse an oversized file before reading it into memory.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(full, ec);
-    if (!ec && size > kMaxFileBytes) {
+    const std::optional<uint64_t> size = perch::FileUtils::fileSize(full);
+    if (size && *size > kMaxFileBytes) {
         perch::log("config file %s: larger than %zu bytes", path.c_str(), kMaxFileBytes);
         return nullptr;
     }

@@ -70,4 +70,8 @@ std::string JniBridge::getPackageName() {
     return callString(kHelperClass, "GetPackageName");
 }
 
+void JniBridge::deliverQueued() {
+    callVoid(kNotifyClass, "deliver");
+}
+
 #endif  // BRAMBLE_HAVE_JNI

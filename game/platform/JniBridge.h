@@ -12,6 +12,7 @@ public:
     static constexpr const char* kPlatformClass = "mossowl/bramble/TZPlatform";
     static constexpr const char* kActivityClass = "mossowl/bramble/TZActivity";
     static constexpr const char* kHelperClass = "mossowl/platform/TZPlatformHelper";
+    static constexpr const char* kNotifyClass = "mossowl/bramble/TZNotifyToGame";
 
     bool hasVideo() override;
     void showVideo() override;
@@ -21,6 +22,8 @@ public:
     std::string getCaptureImgPath() override;
     bool isNetworkAvailable() override;
     std::string getPackageName() override;
+    // TZNotifyToGame.deliver(): the queued ad callbacks, each calling back into the game.
+    void deliverQueued() override;
 };
 
 #endif  // BRAMBLE_HAVE_JNI

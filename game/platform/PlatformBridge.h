@@ -17,4 +17,6 @@ public:
     virtual std::string getCaptureImgPath() = 0;
     virtual bool isNetworkAvailable() = 0;
     virtual std::string getPackageName() = 0;
+    // Main thread: hands the game what the platform queued for it on other threads.
+    virtual void deliverQueued() {}
 };

@@ -1,7 +1,13 @@
 #include "platform/SupSDK.h"
 
+#include <atomic>
+#include <functional>
+#include <utility>
 #include "engine/core/Log.h"
 #include "engine/events/NotificationCenter.h"
+
+#include "engine/core/Stage.h"
+#include "engine/runtime/AppLifecycle.h"
 #include "platform/DesktopBridge.h"
 #include "platform/JniBridge.h"
 #include "util/NotificationNames.h"
@@ -90,6 +96,46 @@ void SupSDK::onAdRewarded() {
     perch::log("SupSDK: posted %s", ENotify_Finish_WatchVideo);
 }
 
+namespace {
+std::atomic<bool> queuedCallbacks{false};
+}  // namespace
+
+void SupSDK::onAudioFocus(bool has) {
+    perch::AppLifecycle::instance().setAudioFocus(has);
+}
+
+namespace {
+std::function<void(int, int)>& safeAreaHandler() {
+    static auto* handler = new std::function<void(int, int)>();
+    return *handler;
+}
+}  // namespace
+
+void SupSDK::setSafeAreaHandler(std::function<void(int, int)> handler) {
+    safeAreaHandler() = std::move(handler);
+}
+
+void SupSDK::onSafeArea(int topPixels, int bottomPixels) {
+    if (safeAreaHandler()) {
+        safeAreaHandler()(topPixels, bottomPixels);
+    }
+}
+
+void SupSDK::callbacksQueued() {
+    queuedCallbacks.store(true);
+}
+
+void SupSDK::deliverQueued() {
+    // No call into Java on a frame when nothing waits.
+    if (queuedCallbacks.exchange(false)) {
+        bridge().deliverQueued();
+    }
+}
+
+void SupSDK::deliverEachFrame() {
+    perch::Stage::current().setFrameStart([] { getInstance()->deliverQueued(); });
+}
+
 void SupSDK::onAdClosed() {
     perch::NotificationCenter::instance().postNotification(ENotify_Ad_Closed);
     perch::log("SupSDK: posted %s", ENotify_Ad_Closed);
@@ -106,6 +152,24 @@ JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnAdRewarded(JNIEnv* 
 JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnAdClosed(JNIEnv* /*env*/,
                                                                       jclass /*cls*/) {
     SupSDK::onAdClosed();
+}
+
+JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnAudioFocus(JNIEnv* /*env*/,
+                                                                        jclass /*cls*/,
+                                                                        jboolean has) {
+    SupSDK::onAudioFocus(has == JNI_TRUE);
+}
+
+JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnSafeArea(JNIEnv* /*env*/,
+                                                                      jclass /*cls*/,
+                                                                      jint topPixels,
+                                                                      jint bottomPixels) {
+    SupSDK::onSafeArea(topPixels, bottomPixels);
+}
+
+JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnCallbacksQueued(JNIEnv* /*env*/,
+                                                                             jclass /*cls*/) {
+    SupSDK::callbacksQueued();
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "engine/core/Object.h"
@@ -35,6 +37,21 @@ public:
     // stand-in both end here.
     static void onAdRewarded();
     static void onAdClosed();
+    // The phone's audio focus came or went: the sound pauses or plays on, the player's sound
+    // setting untouched.
+    static void onAudioFocus(bool has);
+    // The window's insets in pixels: handed to what the app set (the HUD's safe margin, from
+    // app/SafeArea.h; the platform sits below the screens, so it cannot call them itself).
+    static void onSafeArea(int topPixels, int bottomPixels);
+    static void setSafeAreaHandler(std::function<void(int, int)> handler);
+
+    // The Java side queues its callbacks on whatever thread its providers call it and says so
+    // here (any thread); the game's next frame fetches them on the main thread.
+    static void callbacksQueued();
+    // Main thread: delivers what was queued since the last frame, if anything was.
+    void deliverQueued();
+    // Makes every frame start with deliverQueued().
+    static void deliverEachFrame();
 
     // The Java side once a Java VM has been handed to the engine, else the stand-in; decided
     // on every call.
@@ -55,5 +72,13 @@ private:
 extern "C" {
 JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnAdRewarded(JNIEnv* env, jclass cls);
 JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnAdClosed(JNIEnv* env, jclass cls);
+JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnAudioFocus(JNIEnv* env, jclass cls,
+                                                                        jboolean has);
+JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnSafeArea(JNIEnv* env, jclass cls,
+                                                                      jint topPixels,
+                                                                      jint bottomPixels);
+// Any thread: the Java side has queued a callback for the next frame.
+JNIEXPORT void JNICALL Java_mossowl_bramble_TZNotifyToGame_OnCallbacksQueued(JNIEnv* env,
+                                                                             jclass cls);
 }
 #endif

@@ -23,6 +23,8 @@
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "support/SettingsFixture.h"
+#include "support/ZipWriter.h"
 
 using perch::AudioCall;
 using perch::AudioEngine;
@@ -382,6 +384,37 @@ TEST_F(AudioTest, MixerReallyMixesSoundAndSilenceWhenStopped) {
     EXPECT_TRUE(silent(tap.listen(3), 3));
 }
 
+// Music streams from its source for as long as it plays; from an archive (the APK) that source
+// is the inflated entry the stream owns.
+TEST_F(AudioTest, MixerPlaysMusicAndEffectsFromAZipArchive) {
+    auto& files = perch::FileUtils::instance();
+    const std::string root = files.getResourceRoot();
+    testing_support::TempDir dir;
+    const std::string tone =
+        testing_support::readBytes(std::string(BRAMBLE_TEST_DATA) + "/" + kTone);
+    ASSERT_FALSE(tone.empty());
+    const std::string zip = dir.file("content.zip");
+    testing_support::writeBytes(zip, testing_support::zipOf({{"res/deflated.ogg", tone, true},
+                                                             {"res/stored.ogg", tone, false}}));
+    ASSERT_TRUE(files.setContent(zip));
+    files.setSearchPaths({"res"});
+    {
+        auto mixer = openMixer();
+        ASSERT_NE(mixer, nullptr);
+        MixTap tap;
+        mixer->playMusic("deflated.ogg", true);
+        EXPECT_TRUE(mixer->isMusicPlaying());
+        EXPECT_EQ(tap.listen(3).loud, 3);
+        mixer->stopMusic(true);
+        const EffectHandle h = mixer->playEffect("stored.ogg", true);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(tap.listen(3).loud, 3);
+        mixer->stopEffect(h);
+        EXPECT_EQ(linesMentioning("cannot load"), 0);
+    }
+    files.setResourceRoot(root);
+}
+
 TEST_F(AudioTest, MixerMutesAndPausesWithoutForgettingWhatPlays) {
     struct Case {
         const char* name;
@@ -530,6 +563,25 @@ TEST_F(AudioTest, ClosingShutsAudioDown) {
     Uint16 format = 0;
     int channels = 0;
     EXPECT_EQ(perch::mixerLibrary()->QuerySpec(&frequency, &format, &channels), 0);
+}
+
+// At the process's end the device is silenced at once and left open (its close would wait for
+// its buffers to play out); a later engine closes it first.
+TEST_F(AudioTest, AtExitTheDeviceFallsSilentAndIsLeftOpen) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    perch::installAudio(openMixer());
+    perch::audio().playMusic(kTone, true);
+    perch::audio().playEffect(kTone, true);
+    {
+        MixTap tap;
+        EXPECT_EQ(tap.listen(2).loud, 2);
+        EXPECT_TRUE(perch::releaseAudioForExit());
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_TRUE(silent(tap.listen(3), 3));
+    }
+    EXPECT_FALSE(perch::releaseAudioForExit()) << "the silent engine has no device";
+    EXPECT_NE(openMixer(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 // On desktop Linux the library is opened, not linked: every function the engine calls is there.

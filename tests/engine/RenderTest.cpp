@@ -269,6 +269,34 @@ TEST_F(RenderTest, TheQuadShortcutDrawsExactlyWhatTwoTrianglesDraw) {
     premultiplied->setBlendMode(BlendMode::PremultipliedAlpha);
     premultiplied->setOpacity(170);
     scene->addChild(premultiplied);
+    // Unturned, tinted and faded, one cut from the image: a run the renderer copies as
+    // rectangles itself; then the same image again after another, cut between texels and
+    // turned, with no tint left over from the copies.
+    const struct {
+        Vec2 at;
+        Color3B tint;
+        uint8_t opacity;
+        perch::Rect cut;  // texels; empty: the whole image
+        float rotation;
+    } more[] = {
+        {{60, 420}, {200, 120, 60}, 150, {}, 0},
+        {{120, 430}, {255, 255, 255}, 90, {}, 0},
+        {{180, 440}, {90, 255, 140}, 255, {}, 0},
+        {{240, 450}, {255, 255, 255}, 255, {10, 0, 10, 10}, 0},
+        {{300, 460}, {255, 255, 255}, 255, {}, 0},  // the other image
+        {{360, 470}, {255, 255, 255}, 255, {2.5f, 0, 10, 10}, 0},
+        {{420, 480}, {255, 255, 255}, 255, {}, 21},
+    };
+    for (const auto& m : more) {
+        auto s = sprite(&m == &more[4] ? translucent : picture, m.at, 3);
+        s->setColor(m.tint);
+        s->setOpacity(m.opacity);
+        if (m.cut.size.width > 0) {
+            s->setTextureRect(m.cut);
+        }
+        s->setRotation(m.rotation);
+        scene->addChild(s);
+    }
 
     const perch::FrameImage shortcut = drawFrame();
     const auto shortcutStats = window->renderer().lastFrameStats();
@@ -563,6 +591,30 @@ bool dummyVideo() {
     return driver != nullptr && std::string(driver) == "dummy";
 }
 
+// Start-up work the first frame does not need waits until a window has shown one; once one
+// has, such work runs at once. (A window may have been shown earlier in this process.)
+TEST_F(RenderTest, WorkAfterTheFirstFrameWaitsForAWindowToShowOne) {
+    if (!dummyVideo()) {
+        GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
+    }
+    auto ran = std::make_shared<int>(0);
+    perch::Window::afterFirstFrame([ran] { ++*ran; });
+    const bool waited = *ran == 0;
+    stage().setRenderer(nullptr);
+    window = perch::Window::createWindowed("bramble test", 96, 96);
+    ASSERT_NE(window, nullptr);
+    stage().setRenderer(&window->renderer());
+    stage().draw();
+    if (waited) {
+        EXPECT_EQ(*ran, 0) << "ran before anything was shown";
+    }
+    window->present();
+    EXPECT_EQ(*ran, 1);
+    window->present();
+    perch::Window::afterFirstFrame([ran] { ++*ran; });
+    EXPECT_EQ(*ran, 2) << "once a frame has been shown, at once and only once";
+}
+
 TEST_F(RenderTest, WindowedOutputCapturesTheFrameAfterPresent) {
     if (!dummyVideo()) {
         GTEST_SKIP() << "opens a window only under SDL_VIDEODRIVER=dummy";
@@ -701,7 +753,6 @@ class RenderCover : public RenderTest, public ::testing::WithParamInterface<Cove
 
 TEST_P(RenderCover, WhatAnOpaqueFullScreenQuadHidesIsNotDrawn) {
     const CoverCase& c = GetParam();
-    openWindow(64, 96);
     scene->addChild(ColorLayer::create(kRed));
     auto under = sprite(quadrants(), {200, 300}, 5);
     under->setRotation(30);
@@ -729,18 +780,28 @@ TEST_P(RenderCover, WhatAnOpaqueFullScreenQuadHidesIsNotDrawn) {
     scene->addChild(cover);
     scene->addChild(sprite(quadrants(), {400, 600}, 3));
 
-    window->renderer().setSkipCovered(false);
-    const auto all = drawFrame();
-    EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles, 0u);
-    window->renderer().setSkipCovered(true);
-    const auto skipped = drawFrame();
-    EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles > 0, c.skips);
-    ASSERT_EQ(all.pixels.size(), skipped.pixels.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < all.pixels.size(); ++i) {
-        differing += all.pixels[i] == skipped.pixels[i] ? 0 : 1;
+    // SDL's software renderer, and a GPU where a display has one.
+    for (const bool gpu : {false, true}) {
+        if (gpu && !openGpuWindow(64, 96)) {
+            break;
+        }
+        if (!gpu) {
+            openWindow(64, 96);
+        }
+        SCOPED_TRACE(window->rendererName());
+        window->renderer().setSkipCovered(false);
+        const auto all = drawFrame();
+        EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles, 0u);
+        window->renderer().setSkipCovered(true);
+        const auto skipped = drawFrame();
+        EXPECT_EQ(window->renderer().lastFrameStats().coveredTriangles > 0, c.skips);
+        ASSERT_EQ(all.pixels.size(), skipped.pixels.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < all.pixels.size(); ++i) {
+            differing += all.pixels[i] == skipped.pixels[i] ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0u);
     }
-    EXPECT_EQ(differing, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -789,6 +850,34 @@ INSTANTIATE_TEST_SUITE_P(
                   255,
                   false,
                   BlendMode::Additive,
+                  false},
+        // A design of fractional size puts the edges a hair inside the frame's, or further.
+        CoverCase{"aHairInside",
+                  false,
+                  kBlue,
+                  {0.3f, 0.3f, 639.5f, 959.4f},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  true},
+        CoverCase{"overHalfAPixelInside",
+                  false,
+                  kBlue,
+                  {6, 0, 634, 960},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
+                  false},
+        CoverCase{"overHalfAPixelShort",
+                  true,
+                  kGreen,
+                  {-1, -1, 642, 955},
+                  0,
+                  255,
+                  false,
+                  BlendMode::Alpha,
                   false},
         CoverCase{"turned",
                   false,
@@ -904,5 +993,63 @@ TEST_F(RenderTest, LargeMirroredImagesPastTheEdgesDraw) {
         scene->addChild(s);
         const auto frame = drawFrame();
         ASSERT_FALSE(frame.empty());
+    }
+}
+
+// On a 4096 x 4096 frame, large turned, mirrored and atlas-cut images (a turning halo on a
+// big headless frame) draw whole: SDL's software triangle filler, given them as they are,
+// reads far outside their textures.
+TEST_F(RenderTest, LargeTurnedImagesOnAHugeFrameDraw) {
+    struct Case {
+        const char* what;
+        float rotation;
+        bool mirrored;
+        bool atlas;  // the quadrants in the far corner of a texture twice their size
+    };
+    const Case cases[] = {
+        {"turned", 30, false, false},
+        {"mirrored", 0, true, false},
+        {"turned, cut from an atlas", 50, false, true},
+    };
+    openWindow(4096, 4096);  // one design point is 4.27 pixels
+    const auto quadrant = [](int x, int y, int half) {
+        if (y < half) {
+            return x < half ? kRed : kGreen;
+        }
+        return x < half ? kBlue : kWhite;
+    };
+    const std::string whole =
+        writePng("quadrants-512.png", 512, 512, [&](int x, int y) { return quadrant(x, y, 256); });
+    const std::string atlas = writePng("atlas-1024.png", 1024, 1024, [&](int x, int y) {
+        return x < 512 || y < 512 ? kYellow : quadrant(x - 512, y - 512, 256);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        auto s = sprite(c.atlas ? atlas : whole, {320, 480});
+        if (c.atlas) {
+            s->setTextureRect({512, 512, 512, 512});
+        }
+        s->setScale(1.4f);  // about 3,060 pixels a side
+        s->setRotation(c.rotation);
+        s->setFlippedX(c.mirrored);
+        scene->addChild(s);
+        const auto frame = drawFrame();
+        ASSERT_FALSE(frame.empty());
+        // Reordered corners suffice for a whole image; the atlas's cut is split.
+        const uint64_t triangles = window->renderer().lastFrameStats().triangles;
+        EXPECT_EQ(triangles > 2, c.atlas) << triangles;
+        // Each quadrant's middle, in the image's own points (y up).
+        const struct {
+            Vec2 at;
+            Color4B want;
+        } probes[] = {{{128, 384}, c.mirrored ? kGreen : kRed},
+                      {{384, 384}, c.mirrored ? kRed : kGreen},
+                      {{128, 128}, c.mirrored ? kWhite : kBlue},
+                      {{384, 128}, c.mirrored ? kBlue : kWhite}};
+        for (const auto& p : probes) {
+            const Vec2 design = s->convertToWorldSpace(p.at);
+            EXPECT_TRUE(colorNear(probe(frame, design), p.want)) << p.at.x << "," << p.at.y;
+        }
     }
 }

@@ -242,6 +242,31 @@ TEST_F(SettingsStoreTest, FirstUseOpensTheDataFolderFile) {
     EXPECT_EQ(store().getInt("k", 0), 4);
 }
 
+// A data folder that cannot be made or written: one line naming it, and the run plays on from
+// memory. Root ignores folder permissions, so under root this runs as an unprivileged child.
+TEST_F(SettingsStoreTest, ADataFolderThatCannotBeWrittenIsOneLineAndTheRunKeepsItsValues) {
+    for (const std::string& sub : {std::string("locked"), std::string("locked/deeper")}) {
+        ASSERT_TRUE(fs::create_directories(dir.file("locked"))) << sub;
+        testing_support::runUnprivileged(dir.path(), [&] {
+            ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
+            perch::FileUtils::instance().setWritablePath(dir.file(sub));
+            store().setInt("k", 9);
+            EXPECT_EQ(store().getInt("k", 0), 9);
+            EXPECT_FALSE(store().isPersistent());
+            perch::FileUtils::instance().setWritablePath("");
+            store().close();
+            ::chmod(dir.file("locked").c_str(), 0755);
+            ASSERT_EQ(logLines().size(), 1u) << sub;
+            EXPECT_NE(logLines()[0].find("the data folder " + dir.file(sub) + " cannot be written"),
+                      std::string::npos)
+                << logLines()[0];
+            EXPECT_NE(logLines()[0].find("kept in memory"), std::string::npos) << logLines()[0];
+        });
+        clearLog();
+        fs::remove_all(dir.file("locked"));
+    }
+}
+
 TEST_F(SettingsStoreTest, FileUsesWalAndItsDocumentedTable) {
     ASSERT_TRUE(store().open(dbPath()));
     store().setBool("b", true);

@@ -169,8 +169,9 @@ TEST(AndroidJavaSideTest, DeclaresEveryMethodTheBridgeLooksUp) {
     bridge.getCaptureImgPath();
     bridge.isNetworkAvailable();
     bridge.getPackageName();
+    bridge.deliverQueued();
     perch::Jni::setLookupObserver(nullptr);
-    EXPECT_EQ(lookups.size(), 8u);
+    EXPECT_EQ(lookups.size(), 9u);
 
     for (const auto& [cls, name, signature] : lookups) {
         SCOPED_TRACE(cls + "." + name + signature);
@@ -179,9 +180,12 @@ TEST(AndroidJavaSideTest, DeclaresEveryMethodTheBridgeLooksUp) {
         EXPECT_TRUE(declares(declaredMethods(source), name, signature, false));
     }
 
-    // The two callbacks the game exports as Java_mossowl_bramble_TZNotifyToGame_*.
+    // The callbacks the game exports as Java_mossowl_bramble_TZNotifyToGame_*.
     const auto notify = declaredMethods(readFile(androidSource("mossowl/bramble/TZNotifyToGame")));
     EXPECT_TRUE(declares(notify, "OnAdRewarded", "()V", true));
     EXPECT_TRUE(declares(notify, "OnAdClosed", "()V", true));
+    EXPECT_TRUE(declares(notify, "OnCallbacksQueued", "()V", true));
+    EXPECT_TRUE(declares(notify, "OnAudioFocus", "(Z)V", true));
+    EXPECT_TRUE(declares(notify, "OnSafeArea", "(II)V", true));
 #endif
 }

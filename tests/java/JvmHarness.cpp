@@ -53,8 +53,14 @@ void bindNatives(JNIEnv* e) {
          reinterpret_cast<void*>(&Java_mossowl_bramble_TZNotifyToGame_OnAdRewarded)},
         {const_cast<char*>("OnAdClosed"), const_cast<char*>("()V"),
          reinterpret_cast<void*>(&Java_mossowl_bramble_TZNotifyToGame_OnAdClosed)},
+        {const_cast<char*>("OnAudioFocus"), const_cast<char*>("(Z)V"),
+         reinterpret_cast<void*>(&Java_mossowl_bramble_TZNotifyToGame_OnAudioFocus)},
+        {const_cast<char*>("OnSafeArea"), const_cast<char*>("(II)V"),
+         reinterpret_cast<void*>(&Java_mossowl_bramble_TZNotifyToGame_OnSafeArea)},
+        {const_cast<char*>("OnCallbacksQueued"), const_cast<char*>("()V"),
+         reinterpret_cast<void*>(&Java_mossowl_bramble_TZNotifyToGame_OnCallbacksQueued)},
     };
-    ASSERT_EQ(e->RegisterNatives(cls, methods, 2), JNI_OK);
+    ASSERT_EQ(e->RegisterNatives(cls, methods, 5), JNI_OK);
     e->DeleteLocalRef(cls);
 }
 

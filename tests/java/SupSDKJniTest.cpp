@@ -1,9 +1,20 @@
 // SupSDK against the test's Java side in a real JVM.
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "JvmHarness.h"
+#include "app/SafeArea.h"
+#include "engine/audio/SilentAudio.h"
+#include "engine/core/Stage.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/Jni.h"
+#include "engine/runtime/AppLifecycle.h"
 #include "platform/SupSDK.h"
 #include "util/NotificationNames.h"
+#include "util/ScreenMetrics.h"
 
 using jvm_test::drainCalls;
 using Calls = std::vector<std::string>;
@@ -156,4 +167,125 @@ TEST_F(SupSDKJniTest, ExitAdPostsExitGameWithoutTouchingJava) {
     sdk().exitAD();
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(drainCalls().empty());
+}
+
+namespace {
+
+// Runs `calls` on a thread of its own attached to the JVM, as a provider or listener would.
+void onJavaThread(const std::function<void(JNIEnv*, jclass)>& calls) {
+    std::thread other([&calls] {
+        JNIEnv* env = nullptr;
+        ASSERT_EQ(jvm_test::vm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr),
+                  JNI_OK);
+        jclass cls = env->FindClass("mossowl/bramble/TZNotifyToGame");
+        calls(env, cls);
+        EXPECT_FALSE(env->ExceptionCheck());
+        env->DeleteLocalRef(cls);
+        jvm_test::vm()->DetachCurrentThread();
+    });
+    other.join();
+}
+
+void post(JNIEnv* env, jclass cls, const char* name) {
+    env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, name, "()V"));
+    EXPECT_FALSE(env->ExceptionCheck()) << name;
+}
+
+}  // namespace
+
+// A video provider reports from its own thread; the game hears of it at the start of its next
+// frame, on its own thread, the reward before the close.
+TEST_F(SupSDKJniTest, CallbacksPostedOnAnotherThreadArriveAtTheNextFrameOnTheGameThread) {
+    auto& nc = perch::NotificationCenter::instance();
+    const std::thread::id game = std::this_thread::get_id();
+    std::vector<std::string> heard;
+    bool onGameThread = true;
+    nc.addObserver(&heard, ENotify_Finish_WatchVideo, [&](perch::Object*) {
+        heard.push_back("rewarded");
+        onGameThread = onGameThread && std::this_thread::get_id() == game;
+    });
+    nc.addObserver(&onGameThread, ENotify_Ad_Closed, [&](perch::Object*) {
+        heard.push_back("closed");
+        onGameThread = onGameThread && std::this_thread::get_id() == game;
+    });
+    SupSDK::deliverEachFrame();
+    perch::Stage& stage = perch::Stage::current();
+    stage.update(1.0f / 60.0f);
+
+    // The close first, as a provider may report them: the game still hears the reward first.
+    onJavaThread([](JNIEnv* env, jclass cls) {
+        post(env, cls, "postClosed");
+        post(env, cls, "postRewarded");
+    });
+    EXPECT_TRUE(heard.empty()) << "nothing reaches the game between frames";
+
+    stage.update(1.0f / 60.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"rewarded", "closed"}));
+    EXPECT_TRUE(onGameThread);
+    stage.update(1.0f / 60.0f);
+    EXPECT_EQ(heard.size(), 2u) << "each delivered once";
+    stage.setFrameStart(nullptr);
+    nc.removeAllObservers(&heard);
+    nc.removeAllObservers(&onGameThread);
+}
+
+// The focus listener runs on Android's main thread; the sound pauses and plays on at the game's
+// next frame, and the player's own setting (mute) is never touched.
+TEST_F(SupSDKJniTest, AudioFocusPausesAndResumesTheSoundAtTheNextFrame) {
+    auto silent = std::make_unique<perch::SilentAudio>(false);
+    perch::SilentAudio* audio = silent.get();
+    auto previous = perch::installAudio(std::move(silent));
+    SupSDK::deliverEachFrame();
+    perch::Stage& stage = perch::Stage::current();
+    const auto focus = [](bool has) {
+        onJavaThread([has](JNIEnv* env, jclass cls) {
+            env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "postAudioFocus", "(Z)V"),
+                                      has ? JNI_TRUE : JNI_FALSE);
+        });
+    };
+    const auto ops = [audio] {
+        std::vector<perch::AudioCall::Op> out;
+        for (const auto& c : audio->calls()) {
+            out.push_back(c.op);
+        }
+        audio->clearCalls();
+        return out;
+    };
+    using Op = perch::AudioCall::Op;
+
+    focus(false);
+    EXPECT_TRUE(ops().empty());
+    stage.update(1.0f / 60.0f);
+    EXPECT_EQ(ops(), std::vector<Op>{Op::PauseAll});
+    EXPECT_FALSE(perch::AppLifecycle::instance().hasAudioFocus());
+    focus(false);
+    focus(true);
+    stage.update(1.0f / 60.0f);
+    EXPECT_EQ(ops(), std::vector<Op>{Op::ResumeAll}) << "only the latest focus counts";
+    EXPECT_TRUE(perch::AppLifecycle::instance().hasAudioFocus());
+
+    stage.setFrameStart(nullptr);
+    perch::installAudio(std::move(previous));
+}
+
+// The window's insets in pixels become the HUD's margin in design points.
+TEST_F(SupSDKJniTest, InsetsFromJavaBecomeTheSafeMarginAtTheNextFrame) {
+    perch::Stage& stage = perch::Stage::current();
+    const perch::Size frame = stage.getFrameSize();
+    const perch::Size design = stage.getWinSize();
+    const float margin = HUD_SAFE_MARGIN;
+    stage.setFrameSize({1080, 2400});
+    stage.setDesignResolution({640, 1422.2222f});
+    SupSDK::deliverEachFrame();
+    SupSDK::setSafeAreaHandler(SafeArea::applyInsets);
+    onJavaThread([](JNIEnv* env, jclass cls) {
+        env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "postInsets", "(II)V"), 130, 63);
+    });
+    stage.update(1.0f / 60.0f);
+    EXPECT_EQ(HUD_SAFE_MARGIN, 78.0f) << "130 pixels of status bar and cutout, rounded up";
+
+    stage.setFrameStart(nullptr);
+    stage.setFrameSize(frame);
+    stage.setDesignResolution(design);
+    HUD_SAFE_MARGIN = margin;
 }

@@ -41,6 +41,21 @@ void RenderFixture::openWindow(int pixelWidth, int pixelHeight) {
     stage().setRenderer(&window->renderer());
 }
 
+bool RenderFixture::openGpuWindow(int pixelWidth, int pixelHeight) {
+    if (!perch::Window::displayAvailable()) {
+        return false;
+    }
+    auto gpu = perch::Window::createWindowed("test", pixelWidth, pixelHeight,
+                                             perch::Window::RendererChoice::Gpu);
+    if (!gpu || gpu->rendererName() == "software") {
+        return false;
+    }
+    stage().setRenderer(nullptr);
+    window = std::move(gpu);
+    stage().setRenderer(&window->renderer());
+    return true;
+}
+
 perch::FrameImage RenderFixture::drawFrame() {
     stage().draw();
     return window->captureFrame();

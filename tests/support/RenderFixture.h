@@ -20,6 +20,9 @@ protected:
 
     // Replaces the window with a headless one of this size and draws through it.
     void openWindow(int pixelWidth, int pixelHeight);
+    // Replaces the window with a desktop one drawing on the GPU; false (and the window left
+    // as it was) where there is no display or no accelerated renderer.
+    bool openGpuWindow(int pixelWidth, int pixelHeight);
     // Draws the running scene once (no time passes) and reads the frame back.
     perch::FrameImage drawFrame();
     // The colour at a design point of a frame drawn with the current mapping.

@@ -1,4 +1,4 @@
-#include "engine/platform/SdlEventPump.h"
+#include "engine/runtime/SdlEventPump.h"
 
 #include <SDL.h>
 
@@ -7,6 +7,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/StopSignal.h"
 #include "engine/platform/Window.h"
+#include "engine/runtime/AppLifecycle.h"
 
 namespace perch {
 
@@ -21,6 +22,25 @@ bool SdlEventPump::pump() {
         switch (e.type) {
             case SDL_QUIT:
                 return false;
+            // A phone's activity, through SDL: the same steps as a minimised window.
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                toBackground();
+                break;
+            case SDL_APP_WILLENTERFOREGROUND:
+            case SDL_APP_DIDENTERFOREGROUND:
+                toForeground();
+                break;
+            case SDL_APP_LOWMEMORY:
+                AppLifecycle::instance().lowMemory();
+                break;
+            case SDL_APP_TERMINATING:
+                AppLifecycle::instance().terminate();
+                return false;
+            case SDL_RENDER_DEVICE_RESET:
+            case SDL_RENDER_TARGETS_RESET:
+                AppLifecycle::instance().deviceReset();
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && view != nullptr) {
                     down_ = true;
@@ -133,21 +153,26 @@ void SdlEventPump::windowEvent(unsigned char kind) {
     const bool hide = kind == SDL_WINDOWEVENT_MINIMIZED || kind == SDL_WINDOWEVENT_HIDDEN;
     const bool show = kind == SDL_WINDOWEVENT_RESTORED || kind == SDL_WINDOWEVENT_SHOWN ||
                       kind == SDL_WINDOWEVENT_MAXIMIZED;
-    if (hide && !background_) {
-        background_ = true;
-        if (down_) {
-            down_ = false;
-            Stage::current().events().queueTouch(TouchPhase::Cancelled, 0, {});
-        }
-        if (onBackground) {
-            onBackground();
-        }
-    } else if (show && background_) {
-        background_ = false;
-        if (onForeground) {
-            onForeground();
-        }
+    if (hide) {
+        toBackground();
+    } else if (show) {
+        toForeground();
     }
+}
+
+void SdlEventPump::toBackground() {
+    if (!AppLifecycle::instance().isForeground()) {
+        return;
+    }
+    if (down_) {
+        down_ = false;
+        Stage::current().events().queueTouch(TouchPhase::Cancelled, 0, {});
+    }
+    AppLifecycle::instance().enterBackground(onBackground);
+}
+
+void SdlEventPump::toForeground() {
+    AppLifecycle::instance().enterForeground(onForeground);
 }
 
 }  // namespace perch
