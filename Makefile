@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays the game, `make test` runs every test.
-.PHONY: all deps build pack run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android check-fresh
+.PHONY: all deps build pack run test bench shots fuzz format clean web test-web test-arm64 check-libcxx check-android check-fresh balance
 
 # Tests run on every core there is (at least 2); CTEST_PARALLEL_LEVEL, when set, decides.
 TEST_JOBS ?= $(or $(CTEST_PARALLEL_LEVEL),$(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -ge 2 ] || n=2; echo $$n))
@@ -41,6 +41,12 @@ test-web: web
 
 bench: build
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The balance report (docs/balance.md): the bot at three strengths, BALANCE_GAMES games each from
+# BALANCE_SEED; BARRIER=file plays with another Barrier.json, BASELINE=old.json compares.
+balance: build
+	@BALANCE_GAMES="$(BALANCE_GAMES)" BALANCE_SEED="$(BALANCE_SEED)" BARRIER="$(BARRIER)" \
+	  BASELINE="$(BASELINE)" tools/balance.sh
 
 # The look book: every screen at every supported window size, both languages, in build/shots/.
 shots: build

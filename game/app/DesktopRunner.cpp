@@ -643,7 +643,8 @@ int runBramble(int argc, const char* const* argv) {
     } else if (opt.monkey) {
         status = runMonkeyMode(opt, host, *seed, relaunch, recordPath);
     } else if (opt.autoplay) {
-        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr);
+        status = runAutoplay(host, *opt.autoplay, opt.seed, std::cout, std::cerr,
+                             parseBotLevel(opt.botLevel));
     } else if (!opt.script.empty()) {
         status = runScript(opt.script, console);
     } else if (headless) {

@@ -183,6 +183,10 @@ struct Choice {
 constexpr Choice kChoices[] = {
     {"--lang", &Options::lang, {"en", "zh", nullptr}, "en or zh"},
     {"--renderer", &Options::renderer, {"auto", "gpu", "software"}, "auto, gpu or software"},
+    {"--bot-level",
+     &Options::botLevel,
+     {"greedy", "careful", "expert"},
+     "greedy, careful or expert"},
 };
 
 bool readChoice(ArgumentReader& in, Options& o, std::string& error) {
@@ -247,6 +251,9 @@ const char* usageText() {
            "                    links are noted, never opened\n"
            "  --script FILE|-   run automation console commands from FILE or standard input\n"
            "  --autoplay N      play N games headless with the built-in bot\n"
+           "  --bot-level L     how the bot plays: greedy (the default), careful (looks ahead,\n"
+           "                    walks to diamonds) or expert (also steps back out of traps);\n"
+           "                    each game line then carries the balance figures\n"
            "  --monkey SECONDS  random input on every screen for SECONDS of game time, headless,\n"
            "                    checking the game after every event (--seed S repeats a run)\n"
            "  --record FILE     write a replay of this run as it goes (docs/replay.md)\n"
@@ -276,6 +283,9 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
         if (!known) {
             r.error = "unknown option '" + in.raw() + "' (see --help)";
         }
+    }
+    if (r.error.empty() && !r.options.botLevel.empty() && !r.options.autoplay) {
+        r.error = "--bot-level goes with --autoplay";
     }
     return r;
 }

@@ -22,6 +22,7 @@ struct Options {
     bool noEffects = false;  // --no-effects: the board without its move feedback
     std::string script;      // --script FILE, "-" = standard input
     std::optional<int> autoplay;
+    std::string botLevel;       // --bot-level greedy|careful|expert ("" = not given)
     std::optional<int> monkey;  // --monkey SECONDS of game time
     std::string monkeyLog;      // --monkey-log FILE: the monkey's commands, replayable
     std::string record;         // --record FILE: a replay of this run, written as it goes

@@ -144,6 +144,83 @@ TEST(AutoplayE2E, ARefusedCountIsAnErrorOfTheCommandLine) {
         EXPECT_NE(r.err.find("--autoplay wants a number of games"), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } levels[] = {
+        {{"--autoplay", "1", "--bot-level", "clever"},
+         "--bot-level wants greedy, careful or expert, got 'clever'"},
+        {{"--autoplay", "1", "--bot-level"}, "--bot-level"},
+        {{"--bot-level", "careful"}, "--bot-level goes with --autoplay"},
+    };
+    for (const auto& c : levels) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", e2e::tempDir()});
+        auto r = e2e::runBramble(args);
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// With a level the greedy bot plays the recorded games, its lines going on with the balance
+// figures.
+TEST(AutoplayE2E, TheGreedyLevelIsTheBotAsRecorded) {
+    std::ifstream file(std::string(BRAMBLE_SOURCE_DIR) +
+                       "/tests/data/autoplay/seed11-20-games.jsonl");
+    std::vector<std::string> expected;
+    for (std::string line; expected.size() < 3 && std::getline(file, line);) {
+        expected.push_back(line);
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    auto r = e2e::runBramble(
+        {"--autoplay", "3", "--seed", "11", "--bot-level", "greedy", "--data-dir", e2e::tempDir()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string prefix = expected[i].substr(0, expected[i].size() - 1) + ",";
+        EXPECT_EQ(out[i].rfind(prefix + "\"level\":\"greedy\",", 0), 0u) << out[i];
+        auto g = parse(out[i]);
+        EXPECT_EQ(g["steps_back"].GetInt(), 0);
+    }
+    EXPECT_STREQ(parse(out[3])["level"].GetString(), "greedy");
+}
+
+// The careful and expert players play the real game to its end, the same game for a seed, and
+// score more than the greedy bot on the same seed. (One game each: under the sanitizers a
+// careful game of a few hundred moves takes half a minute.)
+TEST(AutoplayE2E, StrongerLevelsPlayTheSameGamesForASeedAndScoreMore) {
+    const auto play = [](const char* level) {
+        auto r = e2e::runBramble({"--autoplay", "1", "--seed", "11", "--bot-level", level,
+                                  "--data-dir", e2e::tempDir()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto out = lines(r.out);
+        EXPECT_EQ(out.size(), 2u) << r.out;
+        return out.empty() ? std::string("{}") : out[0];
+    };
+    const int greedyScore = parse(play("greedy"))["score"].GetInt();
+    const std::string expert = play("expert");
+    EXPECT_EQ(play("expert"), expert) << "the same seed, the same game";
+    for (const std::string& line : {play("careful"), expert}) {
+        SCOPED_TRACE(line.substr(0, 200));
+        auto g = parse(line);
+        EXPECT_GT(g["score"].GetInt(), greedyScore);
+        // Every barrier placed is counted once with its score; none breaks before it is placed.
+        EXPECT_EQ(static_cast<int>(g["barriers_placed_at"].Size()), g["barriers_placed"].GetInt());
+        EXPECT_LE(g["barriers_broken_at"].Size(), g["barriers_placed_at"].Size());
+        int runs = 0;
+        int longest = 0;
+        for (const auto& c : g["combos"].GetArray()) {
+            runs += c.GetInt();
+            longest = std::max(longest, c.GetInt());
+        }
+        EXPECT_EQ(runs, g["eliminations"].GetInt());
+        EXPECT_EQ(longest, g["best_combo"].GetInt());
+        EXPECT_GE(g["energy_end"].GetInt(), 0);
+        EXPECT_LE(g["energy_end"].GetInt(), 5);
+        EXPECT_EQ(g["steps_back"].GetInt() > 0, std::string(g["level"].GetString()) == "expert");
+    }
 }
 
 }  // namespace

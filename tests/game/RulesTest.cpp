@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/game/BoardPicture.h"
+
 namespace {
 
 using rules::GameState;
@@ -34,27 +36,7 @@ private:
     std::deque<int> values_;
 };
 
-// A board from a picture, top row first: '.' blank, '1' to '3' a colour, 'B' a blank cell
-// under a barrier of two hits, '@' the bird on a blank cell.
-GameState board(const std::vector<std::string>& rows) {
-    const int h = static_cast<int>(rows.size());
-    const int w = static_cast<int>(rows.front().size());
-    GameState s = GameState::empty(w, h);
-    for (int r = 0; r < h; ++r) {
-        for (int x = 0; x < w; ++x) {
-            const char c = rows[static_cast<size_t>(r)][static_cast<size_t>(x)];
-            const int cell = s.cellOf({x, h - 1 - r});
-            if (c >= '1' && c <= '3') {
-                s.colors[static_cast<size_t>(cell)] = static_cast<ETileColorType>(c - '0');
-            } else if (c == 'B') {
-                rules::putBarrier(s, cell, 2);
-            } else if (c == '@') {
-                s.bird = cell;
-            }
-        }
-    }
-    return s;
-}
+using testing_support::board;
 
 int cell(const GameState& s, int x, int y) {
     return s.cellOf({x, y});
