@@ -43,13 +43,6 @@ struct Walked {
     std::vector<std::string> shots;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 Walked walk(const std::string& lang, const std::vector<std::string>& content,
             const std::string& root) {
     const std::string dir = e2e::tempDir();
@@ -106,9 +99,9 @@ TEST_P(ContentZip, EveryScreenAndAGameLookAsFromTheFolder) {
     EXPECT_EQ(e2e::jsonLines(zipped.run.out), e2e::jsonLines(folder.run.out));
     ASSERT_EQ(zipped.shots.size(), folder.shots.size());
     for (size_t i = 0; i < folder.shots.size(); ++i) {
-        const std::string a = slurp(folder.shots[i]);
+        const std::string a = e2e::readFile(folder.shots[i]);
         ASSERT_FALSE(a.empty()) << folder.shots[i];
-        EXPECT_TRUE(a == slurp(zipped.shots[i])) << "picture differs: " << zipped.shots[i];
+        EXPECT_TRUE(a == e2e::readFile(zipped.shots[i])) << "picture differs: " << zipped.shots[i];
     }
 }
 

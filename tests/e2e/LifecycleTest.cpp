@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 const std::string kToTheBoard =
     "wait 3.2\ntap Btn_Close\nwait 0.5\ntap Panel_Start\nwait 1\ncell 3 4\nwait 0.5\n";
 
@@ -60,10 +53,10 @@ TEST(Lifecycle, ADeviceResetAndLowMemoryRebuildTheSamePicture) {
         << r.err;
     EXPECT_NE(r.err.find("low memory: "), std::string::npos) << r.err;
 
-    const std::string picture = slurp(before);
+    const std::string picture = e2e::readFile(before);
     ASSERT_GT(picture.size(), 1000u);
-    EXPECT_TRUE(slurp(reset) == picture) << "the picture after the reset differs";
-    EXPECT_TRUE(slurp(low) == picture) << "the picture after low memory differs";
+    EXPECT_TRUE(e2e::readFile(reset) == picture) << "the picture after the reset differs";
+    EXPECT_TRUE(e2e::readFile(low) == picture) << "the picture after low memory differs";
 }
 
 TEST(Lifecycle, AnUnknownStepIsRefused) {

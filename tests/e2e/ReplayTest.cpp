@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -80,7 +73,7 @@ TEST(Replay, AScriptRunPlaysBackToItsFinalState) {
         {"--headless", "--seed", "29", "--data-dir", data, "--record", file, "--script", "-"},
         kScript);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string text = readFile(file);
+    const std::string text = e2e::readFile(file);
     ASSERT_EQ(text.rfind("bramble-replay 1\nseed 29\n", 0), 0u) << text.substr(0, 200);
     EXPECT_NE(text.find("saved SAVE_ID_INT_DIAMOND 250\n"), std::string::npos);
     EXPECT_NE(text.find(" command clock +3600\n"), std::string::npos);
@@ -121,7 +114,7 @@ TEST(Replay, ARecordedAutoplayPlaysTheRecordedGamesAndReplaysThem) {
     }
     auto back = replayHeadless(file);
     EXPECT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(comparable(lastStateLine(back.out)), recordedEnd(readFile(file)));
+    EXPECT_EQ(comparable(lastStateLine(back.out)), recordedEnd(e2e::readFile(file)));
 }
 
 TEST(Replay, OneThatPartsSaysAtWhichInput) {
@@ -132,7 +125,7 @@ TEST(Replay, OneThatPartsSaysAtWhichInput) {
                                "cell 2 3\nwait 0.5\n");
     ASSERT_EQ(run.status, 0) << run.err;
     // The second move lands elsewhere: from there on the game is not the recorded one.
-    std::string text = readFile(dir + "/r.replay");
+    std::string text = e2e::readFile(dir + "/r.replay");
     const std::string move = " touch began 0 240 480";
     const auto at = text.find(move);
     ASSERT_NE(at, std::string::npos) << text;
@@ -226,7 +219,7 @@ TEST(Replay, AKilledRunLeavesItsReplay) {
     ::close(p.in);
     ::close(p.out);
 
-    const std::string text = readFile(file);
+    const std::string text = e2e::readFile(file);
     EXPECT_EQ(text.find("\nend "), std::string::npos) << "no final state: the run was cut short";
     EXPECT_NE(text.find(" # cell 3 4\n"), std::string::npos) << text;
     auto back = replayHeadless(file);

@@ -48,4 +48,7 @@ std::vector<rapidjson::Document> stateLines(const std::string& out);
 // A fresh temporary folder for saved data.
 std::string tempDir();
 
+// A whole file as it is on disk (empty when it cannot be read).
+std::string readFile(const std::string& path);
+
 }  // namespace e2e

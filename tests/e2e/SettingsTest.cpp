@@ -36,13 +36,6 @@ std::vector<std::string> strings(const rapidjson::Value& array) {
     return out;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // An `xdg-open` first on PATH that notes what it is asked to open: a browser or a mail client
 // started by the program would show up in `links()`.
 class BrowserTrap {
@@ -56,7 +49,7 @@ public:
         setenv("PATH", (dir_ + ":" + saved_).c_str(), 1);
     }
     ~BrowserTrap() { setenv("PATH", saved_.c_str(), 1); }
-    std::string links() const { return readFile(dir_ + "/links"); }
+    std::string links() const { return e2e::readFile(dir_ + "/links"); }
 
 private:
     std::string dir_;
