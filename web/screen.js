@@ -20,12 +20,15 @@
   }
   var inset = insets();
   var safe = points(Math.max(inset.top, inset.bottom));
-  args.push('--size', Math.max(1, Math.round(window.innerWidth)) + 'x' +
-            Math.max(1, Math.round(window.innerHeight)), '--safe-area', String(safe));
+  // A replay brings the size and the safe area it was recorded with.
+  if (args.indexOf('--replay') < 0) {
+    args.push('--size', Math.max(1, Math.round(window.innerWidth)) + 'x' +
+              Math.max(1, Math.round(window.innerHeight)), '--safe-area', String(safe));
+  }
   // A banner of `css` pixels at the top: the HUD moves clear of it (before the game starts).
   Module.brambleKeepClear = function (css) {
     var at = args.indexOf('--safe-area');
-    args[at + 1] = String(Math.max(safe, points(inset.top + css)));
+    if (at >= 0) args[at + 1] = String(Math.max(safe, points(inset.top + css)));
   };
 
   // F11 and Alt+Enter ask the browser from the key's own event (nothing else may); the game
