@@ -298,8 +298,10 @@ std::string parseEventLine(const std::vector<std::string>& w, const std::string&
 }  // namespace
 
 const std::vector<std::string>& volatileFields() {
-    static const std::vector<std::string> fields = {"frame", "density", "renderer", "effects",
-                                                    "opened"};
+    // `app` counts the textures made so far, which follows what was drawn: a headless run draws
+    // only for a picture, a window every frame.
+    static const std::vector<std::string> fields = {"frame",   "density", "renderer",
+                                                    "effects", "opened",  "app"};
     return fields;
 }
 

@@ -31,7 +31,7 @@ std::string comparable(const std::string& line) {
     if (!d.IsObject()) {
         return "(not a state: " + line + ")";
     }
-    for (const char* f : {"frame", "density", "renderer", "effects", "opened"}) {
+    for (const char* f : {"frame", "density", "renderer", "effects", "opened", "app"}) {
         d.EraseMember(f);
     }
     rapidjson::StringBuffer text;

@@ -175,7 +175,7 @@ function freeNeighbour(play) {
 // A state without what differs between machines or empties on reading.
 function comparable(s) {
   const c = { ...s };
-  for (const f of ['frame', 'density', 'renderer', 'effects', 'opened']) delete c[f];
+  for (const f of ['frame', 'density', 'renderer', 'effects', 'opened', 'app']) delete c[f];
   return JSON.stringify(c);
 }
 // The desktop program's seeded autoplay, recorded, and its own replay's final state.
