@@ -130,7 +130,14 @@ TEST(Program, BadOptionsExitWithStatusTwo) {
     }
     auto help = e2e::runBramble({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    // Every option the README lists is in the program's own help.
+    for (const char* option :
+         {"--size",        "--data-dir", "--content",    "--lang",     "--seed",   "--clock",
+          "--safe-area",   "--mute",     "--no-effects", "--headless", "--script", "--autoplay",
+          "--bot-level",   "--monkey",   "--monkey-log", "--record",   "--replay", "--screenshot",
+          "--view-layout", "--renderer", "--help"}) {
+        EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    }
 }
 
 TEST(Program, NoDisplayNamesTheWayOut) {
