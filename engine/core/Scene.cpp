@@ -5,14 +5,18 @@
 
 namespace perch {
 
-std::shared_ptr<Scene> Scene::create() { return createInit<Scene>(); }
+std::shared_ptr<Scene> Scene::create() {
+    return createInit<Scene>();
+}
 
 bool Scene::init() {
     setContentSize(Stage::current().getWinSize());
     return true;
 }
 
-std::shared_ptr<Layer> Layer::create() { return createInit<Layer>(); }
+std::shared_ptr<Layer> Layer::create() {
+    return createInit<Layer>();
+}
 
 bool Layer::init() {
     setContentSize(Stage::current().getWinSize());

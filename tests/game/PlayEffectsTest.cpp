@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/render/Sprite.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/KeyMap.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/text/Label.h"
 #include "engine/ui/TextAtlas.h"
