@@ -113,9 +113,12 @@ ninja -C "$out/native" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-4}" perch bramble_game \
   exit 1
 }
 native=$(find "$out/native" -name '*.o' | wc -l)
+# Whether ninja's build in $1 links the shared library $2 for 16 KB pages.
+linked_for_16k() {
+  ninja -C "$1" -t commands "$2" | grep -- ' -shared ' | grep -q -- '-Wl,-z,max-page-size=16384'
+}
 # Every shared library is linked for 16 KB pages: the flag is in the link of libmain.so.
-ninja -C "$out/native" -t commands main | grep -- ' -shared ' | grep -q -- '-Wl,-z,max-page-size=16384' ||
-  fail "libmain.so is not linked with -Wl,-z,max-page-size=16384"
+linked_for_16k "$out/native" main || fail "libmain.so is not linked with -Wl,-z,max-page-size=16384"
 
 # The code only a phone compiles (__ANDROID__), type-checked against SDL's and the JDK's
 # headers: the APK as content, the app's files folder, no desktop sound probe.
@@ -146,9 +149,7 @@ if [ -f android/third_party/VERSIONS ]; then
     freetype bramble_sqlite >>"$out/sources.log" 2>&1 ||
     fail "android/third_party's libraries do not build (see $out/sources.log)"
   for lib in SDL2_image SDL2_ttf SDL2_mixer; do
-    ninja -C "$out/sources" -t commands "$lib" | grep -- ' -shared ' |
-      grep -q -- '-Wl,-z,max-page-size=16384' ||
-      fail "$lib is not linked for 16 KB pages"
+    linked_for_16k "$out/sources" "$lib" || fail "$lib is not linked for 16 KB pages"
   done
   from_source=" android/third_party's SDL2_image, SDL2_ttf, SDL2_mixer, FreeType and SQLite build;"
 fi
