@@ -5,12 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/apt-lib.sh
 
-missing=$(apt_missing python3 python3-matplotlib)
-if [ -n "$missing" ]; then
-  echo "balance: installing $missing"
-  # shellcheck disable=SC2086
-  if ! apt_install /tmp/bramble-balance-apt.log $missing; then
-    echo "balance: apt-get could not install $missing (see /tmp/bramble-balance-apt.log)" >&2
+missing=($(apt_missing python3 python3-matplotlib))
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "balance: installing ${missing[*]}"
+  if ! apt_install /tmp/bramble-balance-apt.log "${missing[@]}"; then
+    echo "balance: apt-get could not install ${missing[*]} (see /tmp/bramble-balance-apt.log)" >&2
     exit 1
   fi
 fi
