@@ -212,6 +212,15 @@ void drawRawCopies(World& w) {
     finish(w);
 }
 
+// The plain-SDL side for the sprite set shown.
+void drawRawFor(World& w, bool rotated) {
+    if (rotated) {
+        drawRaw(w);
+    } else {
+        drawRawCopies(w);
+    }
+}
+
 // Which of the two sprite sets the scene shows.
 void show(World& w, bool rotated) {
     w.rotated->setVisible(rotated);
@@ -271,7 +280,7 @@ void Raw(benchmark::State& state, Output output, int sprites, bool rotated) {
         return;
     }
     for (auto _ : state) {
-        rotated ? drawRaw(*w) : drawRawCopies(*w);
+        drawRawFor(*w, rotated);
     }
     state.SetItemsProcessed(state.iterations() * sprites);
 }
@@ -282,7 +291,7 @@ void OursOverRaw(benchmark::State& state, Output output, int sprites, bool rotat
         return;
     }
     pairedRun(
-        state, [w] { drawOurs(*w); }, [w, rotated] { rotated ? drawRaw(*w) : drawRawCopies(*w); });
+        state, [w] { drawOurs(*w); }, [w, rotated] { drawRawFor(*w, rotated); });
     state.counters["overhead_ns_per_sprite"] =
         (state.counters["ours_us"] - state.counters["raw_us"]) * 1000.0 / sprites;
 }
