@@ -184,7 +184,8 @@ find "$out" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name
   gzip -9 -k -f -n "$f"
   brotli -q 11 -f -k "$f"
 done
-raw=$(du -cb "$out"/index.{html,js,wasm,data} "$out"/{loading,version,replay}.js | tail -1 | cut -f1)
-br=$(du -cb "$out"/index.{html,js,wasm,data}.br "$out"/{loading,version,replay}.js.br | tail -1 | cut -f1)
+first_visit=("$out"/index.{html,js,wasm,data} "$out"/{loading,version,replay}.js)
+raw=$(du -cb "${first_visit[@]}" | tail -1 | cut -f1)
+br=$(du -cb "${first_visit[@]/%/.br}" | tail -1 | cut -f1)
 log "done: $out (version $version; an English first visit: $raw bytes, $br with brotli)"
 log "play: python3 -m http.server -d build/web 8000, then open http://localhost:8000/"
