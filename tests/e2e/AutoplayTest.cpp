@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,14 +118,8 @@ TEST(AutoplayE2E, TheSameSeedPlaysTheSameGames) {
 // The seeded games recorded before the rules moved out of the play screen: any change to the
 // rules, to the order of the game's random draws or to the bot shows up here as a changed game.
 TEST(AutoplayE2E, TheSeededGamesComeOutAsRecorded) {
-    std::ifstream file(std::string(BRAMBLE_SOURCE_DIR) +
-                       "/tests/data/autoplay/seed11-20-games.jsonl");
-    ASSERT_TRUE(file) << "missing recorded games";
-    std::vector<std::string> expected;
-    for (std::string line; std::getline(file, line);) {
-        expected.push_back(line);
-    }
-    ASSERT_EQ(expected.size(), 20u);
+    const auto expected = e2e::recordedGames();
+    ASSERT_EQ(expected.size(), 20u) << "missing recorded games";
 
     auto r = autoplay("20", "11");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -166,13 +159,8 @@ TEST(AutoplayE2E, ARefusedCountIsAnErrorOfTheCommandLine) {
 // With a level the greedy bot plays the recorded games, its lines going on with the balance
 // figures.
 TEST(AutoplayE2E, TheGreedyLevelIsTheBotAsRecorded) {
-    std::ifstream file(std::string(BRAMBLE_SOURCE_DIR) +
-                       "/tests/data/autoplay/seed11-20-games.jsonl");
-    std::vector<std::string> expected;
-    for (std::string line; expected.size() < 3 && std::getline(file, line);) {
-        expected.push_back(line);
-    }
-    ASSERT_EQ(expected.size(), 3u);
+    const auto expected = e2e::recordedGames();
+    ASSERT_GE(expected.size(), 3u);
     auto r = e2e::runBramble(
         {"--autoplay", "3", "--seed", "11", "--bot-level", "greedy", "--data-dir", e2e::tempDir()});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -128,8 +128,9 @@ TEST(ContentZipDamage, AFileTheArchiveLacksIsLoggedByName) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("texture not found: imgs/common/ui_common_2.png"), std::string::npos)
         << run.err;
-    ASSERT_FALSE(e2e::stateLines(run.out).empty()) << run.err;
-    EXPECT_STREQ(e2e::stateLines(run.out).back()["scene"].GetString(), "game");
+    const auto s = e2e::stateLines(run.out);
+    ASSERT_FALSE(s.empty()) << run.err;
+    EXPECT_STREQ(s.back()["scene"].GetString(), "game");
 }
 
 TEST(ContentZipDamage, ContentThatIsNeitherFolderNorZipStopsAtTheStart) {

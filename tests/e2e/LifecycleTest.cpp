@@ -2,8 +2,6 @@
 // command, which queues the SDL events a phone's activity sends.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/Run.h"
@@ -66,8 +64,9 @@ TEST(Lifecycle, AnUnknownStepIsRefused) {
     EXPECT_NE(r.out.find("usage: lifecycle background|foreground|device-reset|low-memory"),
               std::string::npos)
         << r.out;
-    ASSERT_EQ(e2e::stateLines(r.out).size(), 1u);
-    EXPECT_TRUE(e2e::stateLines(r.out)[0]["app"]["foreground"].GetBool());
+    const auto s = e2e::stateLines(r.out);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_TRUE(s[0]["app"]["foreground"].GetBool());
 }
 
 }  // namespace

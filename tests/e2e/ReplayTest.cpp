@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,20 +95,15 @@ TEST(Replay, AScriptRunPlaysBackToItsFinalState) {
 }
 
 TEST(Replay, ARecordedAutoplayPlaysTheRecordedGamesAndReplaysThem) {
-    std::ifstream games(std::string(BRAMBLE_SOURCE_DIR) +
-                        "/tests/data/autoplay/seed11-20-games.jsonl");
-    std::vector<std::string> expected;
-    for (std::string line; std::getline(games, line) && expected.size() < 4;) {
-        expected.push_back(line);
-    }
-    ASSERT_EQ(expected.size(), 4u);
+    const auto expected = e2e::recordedGames();
+    ASSERT_GE(expected.size(), 4u);
     const std::string file = e2e::tempDir() + "/autoplay.replay";
     auto run = e2e::runBramble(
         {"--autoplay", "4", "--seed", "11", "--data-dir", e2e::tempDir(), "--record", file});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto out = e2e::jsonLines(run.out);
     ASSERT_EQ(out.size(), 5u) << run.out;
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(out[i], expected[i]) << "game " << i + 1;
     }
     auto back = replayHeadless(file);

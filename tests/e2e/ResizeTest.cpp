@@ -106,13 +106,7 @@ TEST(Resize, WideWindowsHaveTheHudBesideTheBoard) {
         std::string(kPastTheFirstHelp) + "tap Panel_Start\nwait 0.7\n" + where +
             "resize 640 960\nwait 0.1\n" + where);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<rapidjson::Document> p;
-    size_t from = 0;
-    while ((from = r.out.find("{\"x\"", from)) != std::string::npos) {
-        const size_t end = r.out.find('\n', from);
-        p.emplace_back().Parse(r.out.substr(from, end - from).c_str());
-        from = end;
-    }
+    const auto p = e2e::stateLines(r.out);  // the `where` answers
     ASSERT_EQ(p.size(), 10u) << r.out;
     auto x = [&](size_t i) { return p[i]["x"].GetFloat(); };
     auto y = [&](size_t i) { return p[i]["y"].GetFloat(); };

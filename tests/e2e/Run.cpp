@@ -212,4 +212,9 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
+std::vector<std::string> recordedGames() {
+    return jsonLines(
+        readFile(std::string(BRAMBLE_SOURCE_DIR) + "/tests/data/autoplay/seed11-20-games.jsonl"));
+}
+
 }  // namespace e2e

@@ -51,4 +51,7 @@ std::string tempDir();
 // A whole file as it is on disk (empty when it cannot be read).
 std::string readFile(const std::string& path);
 
+// The twenty games a seeded autoplay (seed 11) was recorded playing, one JSON line each.
+std::vector<std::string> recordedGames();
+
 }  // namespace e2e
