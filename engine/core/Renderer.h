@@ -43,12 +43,12 @@ public:
     // Restricts drawing to an axis-aligned rectangle in design space, intersected with the clip
     // already in force, until the matching popClip. Pushes and pops must pair up within a frame.
     // Renderers that cannot clip (counting fakes) may ignore both.
+    virtual void pushClip(const Rect& /*designRect*/) {}
+    virtual void popClip() {}
     // The device's textures are gone (or must go); they are made again as they are drawn.
     virtual void deviceReset() {}
     // Textures the device holds now.
     virtual size_t textureCount() const { return 0; }
-    virtual void pushClip(const Rect& /*designRect*/) {}
-    virtual void popClip() {}
 
     // A rectangle in node space (uv in texture fractions), transformed, tinted and faded by state.
     // The same as drawTriangles of quadCorners with kQuadIndices; a renderer may take a shorter

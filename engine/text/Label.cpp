@@ -34,6 +34,13 @@ SDL_Color sdlColor(const Color4B& c) {
     return {c.r, c.g, c.b, c.a};
 }
 
+// The width of one line of text; 0 when it is empty or cannot be measured.
+int lineWidth(TTF_Font* font, const std::string& line) {
+    int w = 0;
+    int h = 0;
+    return !line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0 ? w : 0;
+}
+
 // Width of the widest line, breaking only at newlines.
 int widestLine(TTF_Font* font, const std::string& text) {
     int widest = 0;
@@ -43,12 +50,7 @@ int widestLine(TTF_Font* font, const std::string& text) {
         if (end == std::string::npos) {
             end = text.size();
         }
-        int w = 0;
-        int h = 0;
-        const std::string line = text.substr(start, end - start);
-        if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0) {
-            widest = std::max(widest, w);
-        }
+        widest = std::max(widest, lineWidth(font, text.substr(start, end - start)));
         start = end + 1;
     }
     return widest;
@@ -57,18 +59,16 @@ int widestLine(TTF_Font* font, const std::string& text) {
 // Fill over outline: the outlined glyphs are the fill's glyphs grown by the outline width on
 // every side, so the fill goes in centred.
 SDL_Surface* renderText(TTF_Font* font, TTF_Font* outlined, const std::string& text,
-                        const Color4B& fill, int outlineWidth, const Color4B& outline, int wrap,
-                        int align) {
+                        const Color4B& fill, int outlineWidth, const Color4B& outline, int align) {
     TTF_SetFontWrappedAlign(font, align);
-    SDL_Surface* fillSurface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), sdlColor(fill),
-                                                              static_cast<Uint32>(wrap));
+    SDL_Surface* fillSurface =
+        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), sdlColor(fill), 0);
     if (fillSurface == nullptr || outlineWidth <= 0 || outlined == nullptr) {
         return fillSurface;
     }
     TTF_SetFontWrappedAlign(outlined, align);
     SDL_Surface* outlineSurface =
-        TTF_RenderUTF8_Blended_Wrapped(outlined, text.c_str(), sdlColor(outline),
-                                       static_cast<Uint32>(wrap > 0 ? wrap + 2 * outlineWidth : 0));
+        TTF_RenderUTF8_Blended_Wrapped(outlined, text.c_str(), sdlColor(outline), 0);
     if (outlineSurface == nullptr) {
         return fillSurface;
     }
@@ -230,15 +230,11 @@ void Label::rebuild() {
                 std::string lines = text_;
                 if (area_.width > 0 && static_cast<float>(widestLine(font, text_)) > area_.width) {
                     lines = breakLines(text_, area_.width, [font](const std::string& piece) {
-                        int w = 0;
-                        int h = 0;
-                        return TTF_SizeUTF8(font, piece.c_str(), &w, &h) == 0
-                                   ? static_cast<float>(w)
-                                   : 0.0f;
+                        return static_cast<float>(lineWidth(font, piece));
                     });
                 }
                 SDL_Surface* s = renderText(font, outlined, lines, textColor_, outlineWidth_,
-                                            outlineColor_, 0, wrappedAlign(hAlign_));
+                                            outlineColor_, wrappedAlign(hAlign_));
                 if (s == nullptr) {
                     log("label: cannot render \"%s\" (%s)", text_.c_str(), TTF_GetError());
                 } else {

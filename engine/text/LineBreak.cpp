@@ -68,6 +68,14 @@ bool breakable(char32_t a, char32_t b) {
     return isIdeographic(a) || isIdeographic(b);
 }
 
+// text[from, to) without the spaces it ends in.
+std::string trimmedSlice(const std::string& text, size_t from, size_t to) {
+    while (to > from && text[to - 1] == ' ') {
+        --to;
+    }
+    return text.substr(from, to - from);
+}
+
 void breakParagraph(const std::string& text, const std::vector<Glyph>& g, float width,
                     const std::function<float(const std::string&)>& measure, std::string& out) {
     size_t start = 0;  // first glyph of the line being filled
@@ -79,11 +87,7 @@ void breakParagraph(const std::string& text, const std::vector<Glyph>& g, float 
         for (; end <= g.size(); ++end) {
             const size_t from = g[start].at;
             const size_t to = end < g.size() ? g[end].at : text.size();
-            std::string piece = text.substr(from, to - from);
-            while (!piece.empty() && piece.back() == ' ') {
-                piece.pop_back();
-            }
-            if (end > start + 1 && measure(piece) > width) {
+            if (end > start + 1 && measure(trimmedSlice(text, from, to)) > width) {
                 break;
             }
             fitEnd = end;
@@ -104,11 +108,7 @@ void breakParagraph(const std::string& text, const std::vector<Glyph>& g, float 
             }
         }
         size_t to = next < g.size() ? g[next].at : text.size();
-        std::string line = text.substr(g[start].at, to - g[start].at);
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        out += line;
+        out += trimmedSlice(text, g[start].at, to);
         // Spaces at a break go with it.
         while (next < g.size() && g[next].code == U' ') {
             ++next;

@@ -45,12 +45,13 @@ std::string inQuotes(std::string_view s) {
 }
 
 bool readWholeFile(const fs::path& path, std::string& out, std::string& error) {
-    if (!FileUtils::isFile(path.string())) {
+    // Only a file has a size: one look answers both.
+    const std::optional<uint64_t> size = FileUtils::fileSize(path.string());
+    if (!size) {
         error = "file not found: " + path.string();
         return false;
     }
-    const std::optional<uint64_t> size = FileUtils::fileSize(path.string());
-    if (!size || *size > static_cast<uint64_t>(kTmxMaxFileBytes)) {
+    if (*size > static_cast<uint64_t>(kTmxMaxFileBytes)) {
         error = "file too large or unreadable: " + path.string();
         return false;
     }

@@ -215,8 +215,7 @@ void ListView::fadeEdges() {
         const float start = vertical ? at.y + item->getPositionY() - a.y * len
                                      : at.x + item->getPositionX() - a.x * len;
         const float end = start + len;
-        const float length = vertical ? getContentSize().height : view;
-        const float shown = std::clamp(std::min(end, length) - std::max(start, 0.0f), 0.0f, len);
+        const float shown = std::clamp(std::min(end, view) - std::max(start, 0.0f), 0.0f, len);
         const float f = shown / len;
         // Whole items stay solid; a half-hidden one is about half there.
         item->setOpacity(static_cast<uint8_t>(std::lround(255.0f * (0.15f + 0.85f * f * f))));
