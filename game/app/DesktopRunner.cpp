@@ -142,23 +142,20 @@ private:
     perch::SdlEventPump* pump_;
 };
 
-// The offscreen view becomes one of W x H pixels, as a window resized by its player.
-void replaceHeadlessView(std::unique_ptr<perch::Window> view, int w, int h) {
-    auto& application = perch::Application::instance();
-    application.setView(std::move(view));
-    perch::Stage::current().setRenderer(&application.getView()->renderer());
-    if (replay::Recorder* r = replay::Recorder::active()) {
-        r->noteResize(w, h);
-    }
-    Relayout::windowResized(w, h);
-}
-
 // A window's new size: a recording notes it.
 void windowResized(int w, int h) {
     if (replay::Recorder* r = replay::Recorder::active()) {
         r->noteResize(w, h);
     }
     Relayout::windowResized(w, h);
+}
+
+// The offscreen view becomes one of W x H pixels, as a window resized by its player.
+void replaceHeadlessView(std::unique_ptr<perch::Window> view, int w, int h) {
+    auto& application = perch::Application::instance();
+    application.setView(std::move(view));
+    perch::Stage::current().setRenderer(&application.getView()->renderer());
+    windowResized(w, h);
 }
 
 // `--replay`: plays the replay over the launched game, headless or in the window.
