@@ -310,11 +310,6 @@ void runInBrowser(std::unique_ptr<AppDelegate> app, replay::Replay loaded,
 }
 #endif
 
-// The bot and the monkey always play headless.
-bool runsHeadless(const Options& opt) {
-    return opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
-}
-
 // What the process sets before SDL starts: drivers, signals, the data and content folders,
 // the language. False (and a line said) when the content cannot be opened.
 bool prepareProcess(const Options& opt, bool headless) {
@@ -580,7 +575,7 @@ int runBramble(int argc, const char* const* argv) {
     } else if (!opt.record.empty()) {
         ReplayRun::pinRecordedRun(opt);
     }
-    const bool headless = runsHeadless(opt);
+    const bool headless = opt.runsHeadless();
     if (!prepareProcess(opt, headless)) {
         return 2;
     }

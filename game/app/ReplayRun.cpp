@@ -137,7 +137,7 @@ std::string prepare(Options& o, replay::Replay& loaded) {
 }
 
 void pinRecordedRun(Options& o) {
-    const bool headless = o.headless || o.autoplay.has_value() || o.monkey.has_value();
+    const bool headless = o.runsHeadless();
     if (!o.seed && !o.monkey) {
         o.seed = static_cast<uint32_t>(perch::WallClock::now());
     }
