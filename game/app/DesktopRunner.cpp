@@ -142,23 +142,20 @@ private:
     perch::SdlEventPump* pump_;
 };
 
-// The offscreen view becomes one of W x H pixels, as a window resized by its player.
-void replaceHeadlessView(std::unique_ptr<perch::Window> view, int w, int h) {
-    auto& application = perch::Application::instance();
-    application.setView(std::move(view));
-    perch::Stage::current().setRenderer(&application.getView()->renderer());
-    if (replay::Recorder* r = replay::Recorder::active()) {
-        r->noteResize(w, h);
-    }
-    Relayout::windowResized(w, h);
-}
-
 // A window's new size: a recording notes it.
 void windowResized(int w, int h) {
     if (replay::Recorder* r = replay::Recorder::active()) {
         r->noteResize(w, h);
     }
     Relayout::windowResized(w, h);
+}
+
+// The offscreen view becomes one of W x H pixels, as a window resized by its player.
+void replaceHeadlessView(std::unique_ptr<perch::Window> view, int w, int h) {
+    auto& application = perch::Application::instance();
+    application.setView(std::move(view));
+    perch::Stage::current().setRenderer(&application.getView()->renderer());
+    windowResized(w, h);
 }
 
 // `--replay`: plays the replay over the launched game, headless or in the window.
@@ -312,11 +309,6 @@ void runInBrowser(std::unique_ptr<AppDelegate> app, replay::Replay loaded,
         });
 }
 #endif
-
-// The bot and the monkey always play headless.
-bool runsHeadless(const Options& opt) {
-    return opt.headless || opt.autoplay.has_value() || opt.monkey.has_value();
-}
 
 // What the process sets before SDL starts: drivers, signals, the data and content folders,
 // the language. False (and a line said) when the content cannot be opened.
@@ -583,7 +575,7 @@ int runBramble(int argc, const char* const* argv) {
     } else if (!opt.record.empty()) {
         ReplayRun::pinRecordedRun(opt);
     }
-    const bool headless = runsHeadless(opt);
+    const bool headless = opt.runsHeadless();
     if (!prepareProcess(opt, headless)) {
         return 2;
     }

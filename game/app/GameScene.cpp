@@ -59,19 +59,20 @@ void GameScene::relayout() {
     if (auto* play = dynamic_cast<PlayForm*>(currentFormNode.get())) {
         play->relayout();
     }
-    if (raisedBird) {
-        raisedBird->removeFromParent(true);
-        raisedBird.reset();
-    }
+    dropRaisedBird();
     raiseBird();
     placeCounter();
 }
 
-void GameScene::dropCurrentFormNode() {
+void GameScene::dropRaisedBird() {
     if (raisedBird) {
         raisedBird->removeFromParent(true);
         raisedBird.reset();
     }
+}
+
+void GameScene::dropCurrentFormNode() {
+    dropRaisedBird();
     if (currentFormNode) {
         currentFormNode->removeFromParent(true);
         currentFormNode.reset();

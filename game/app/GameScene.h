@@ -40,6 +40,7 @@ public:
 
 private:
     void dropCurrentFormNode();
+    void dropRaisedBird();
     void addMenu();
     void raiseBird();
     void placeCounter();

@@ -31,6 +31,9 @@ struct Options {
     std::string viewLayout;         // --view-layout FILE: show one layout file on its own
     std::string renderer = "auto";  // --renderer auto|gpu|software (a window's renderer)
     bool help = false;
+
+    // The bot and the monkey always play headless.
+    bool runsHeadless() const { return headless || autoplay.has_value() || monkey.has_value(); }
 };
 
 struct OptionsResult {

@@ -137,7 +137,7 @@ std::string prepare(Options& o, replay::Replay& loaded) {
 }
 
 void pinRecordedRun(Options& o) {
-    const bool headless = o.headless || o.autoplay.has_value() || o.monkey.has_value();
+    const bool headless = o.runsHeadless();
     if (!o.seed && !o.monkey) {
         o.seed = static_cast<uint32_t>(perch::WallClock::now());
     }
@@ -209,9 +209,7 @@ Player::Player(replay::Replay replay, std::string path, Console& console, Hooks 
     for (const replay::Event& e : replay_.events) {
         inputCount_ += e.kind == replay::Event::Kind::Input ? 1 : 0;
     }
-    // The player's own touches and keys stay out: only the recorded ones reach the game.
-    perch::Stage::current().events().setInputFilter(
-        [this](const perch::QueuedInput&) { return injecting_; });
+    filterInput();
     // The recorded run's saves, over what the launch wrote into the fresh folder.
     for (const auto& [key, value] : replay_.header.saved) {
         if (std::string why = writeSavedValue(key, value); !why.empty()) {
@@ -228,6 +226,12 @@ Player::~Player() {
     if (currentPlayer() == this) {
         currentPlayer() = nullptr;
     }
+}
+
+void Player::filterInput() {
+    // The player's own touches and keys stay out: only the recorded ones reach the game.
+    perch::Stage::current().events().setInputFilter(
+        [this](const perch::QueuedInput&) { return injecting_; });
 }
 
 Player* Player::current() {
@@ -287,8 +291,7 @@ void Player::apply(const replay::Event& e) {
                         "the game could not be started again at line " + std::to_string(e.line);
                 }
             } else {
-                perch::Stage::current().events().setInputFilter(
-                    [this](const perch::QueuedInput&) { return injecting_; });
+                filterInput();
             }
             break;
         case Kind::Note:

@@ -69,6 +69,8 @@ private:
     // Applies what is due and moves one frame on; false when the replay is over.
     bool step();
     void apply(const replay::Event& e);
+    // Lets only the inputs the player injects reach the game (again after a relaunch).
+    void filterInput();
     void finish(std::ostream& out, std::ostream& err);
     // The end of a replay stopped before its end (a closed window, a stop signal).
     void stopped(std::ostream& out, std::ostream& err);

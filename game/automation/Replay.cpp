@@ -21,10 +21,6 @@ constexpr const char* kMagic = "bramble-replay";
 constexpr double kMaxCoordinate = 1e6;
 constexpr int64_t kMaxClock = 95'617'584'000LL;
 
-std::vector<std::string> splitWords(const std::string& line) {
-    return Console::splitWords(line);
-}
-
 // The text after the first `n` words.
 std::string restAfter(const std::string& line, size_t n) {
     size_t i = 0;
@@ -306,7 +302,7 @@ const std::vector<std::string>& volatileFields() {
 }
 
 bool isReplayedCommand(const std::string& line) {
-    const auto w = splitWords(line);
+    const auto w = Console::splitWords(line);
     return !w.empty() && (w[0] == "clock" || w[0] == "video" || w[0] == "save");
 }
 
@@ -372,7 +368,7 @@ std::string parse(std::istream& in, Replay& out) {
     ++number;
     bytes += line.size() + 1;
     {
-        const auto w = splitWords(line);
+        const auto w = Console::splitWords(line);
         int version = 0;
         if (w.size() != 2 || w[0] != kMagic || !whole(w[1], 1, 1000000, version)) {
             return "not a replay (the first line is not 'bramble-replay VERSION')";
@@ -417,7 +413,7 @@ std::string parse(std::istream& in, Replay& out) {
             }
             continue;
         }
-        const auto w = splitWords(line);
+        const auto w = Console::splitWords(line);
         if (w.empty()) {
             continue;
         }
