@@ -3,10 +3,10 @@
 #include <atomic>
 #include <functional>
 #include <utility>
-#include "engine/core/Log.h"
-#include "engine/events/NotificationCenter.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/runtime/AppLifecycle.h"
 #include "platform/DesktopBridge.h"
 #include "platform/JniBridge.h"
@@ -30,6 +30,14 @@ JniBridge& jniBridge() {
     return *bridge;
 }
 #endif
+
+// Raised from any thread by the Java side, lowered by the main thread each frame it is seen.
+std::atomic<bool> queuedCallbacks{false};
+
+std::function<void(int, int)>& safeAreaHandler() {
+    static auto* handler = new std::function<void(int, int)>();
+    return *handler;
+}
 
 }  // namespace
 
@@ -96,20 +104,9 @@ void SupSDK::onAdRewarded() {
     perch::log("SupSDK: posted %s", ENotify_Finish_WatchVideo);
 }
 
-namespace {
-std::atomic<bool> queuedCallbacks{false};
-}  // namespace
-
 void SupSDK::onAudioFocus(bool has) {
     perch::AppLifecycle::instance().setAudioFocus(has);
 }
-
-namespace {
-std::function<void(int, int)>& safeAreaHandler() {
-    static auto* handler = new std::function<void(int, int)>();
-    return *handler;
-}
-}  // namespace
 
 void SupSDK::setSafeAreaHandler(std::function<void(int, int)> handler) {
     safeAreaHandler() = std::move(handler);

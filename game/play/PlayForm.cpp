@@ -407,10 +407,9 @@ void PlayForm::placeHudBesideBoard(perch::Widget* root, perch::Widget* tilePanel
     const float top = (winSize.height + frame.height) * 0.5f;
     const float bottom = (winSize.height - frame.height) * 0.5f;
     // The energy row's bar starts this far into its panel and its button ends this far in.
-    const float barStart = find(info, "Img_EngryBar") != nullptr
-                               ? find(info, "Img_EngryBar")->getPositionX() -
-                                     find(info, "Img_EngryBar")->getContentSize().width * 0.5f
-                               : 0.0f;
+    const perch::Widget* bar = find(info, "Img_EngryBar");
+    const float barStart =
+        bar != nullptr ? bar->getPositionX() - bar->getContentSize().width * 0.5f : 0.0f;
     const float rowEnd = button->getPositionX() + button->getContentSize().width * 0.5f;
     // Wide windows only, where the energy row fits beside the board (a little smaller if need
     // be): the rows leave the far corners and stand by the board, clear of the bird's hop.
