@@ -4,7 +4,9 @@
 
 namespace perch {
 
-Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+Sprite::Sprite() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 std::shared_ptr<Sprite> Sprite::create(const std::string& path) {
     return createWithTexture(TextureCache::instance().get(path));
@@ -18,8 +20,8 @@ std::shared_ptr<Sprite> Sprite::createWithTexture(const std::shared_ptr<Texture>
     if (!texture) {
         return nullptr;
     }
-    return createWithTexture(
-        texture, Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+    return createWithTexture(texture, Rect(0, 0, static_cast<float>(texture->width()),
+                                           static_cast<float>(texture->height())));
 }
 
 std::shared_ptr<Sprite> Sprite::createWithTexture(const std::shared_ptr<Texture>& texture,
